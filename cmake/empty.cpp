@@ -1,0 +1,1 @@
+// Placeholder translation unit for libraries assembled from other targets.

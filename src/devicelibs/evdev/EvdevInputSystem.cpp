@@ -2,11 +2,7 @@
 
 namespace vjm {
 
-class InputSystem {
-public:
-    virtual ~InputSystem() = default;
-};
-
+// Placeholder until the evdev backend lands.
 std::unique_ptr<InputSystem> CreateEvdevInputSystem() { return nullptr; }
 
 }  // namespace vjm

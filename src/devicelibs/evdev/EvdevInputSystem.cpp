@@ -1,5 +1,7 @@
 #include "devicelibs/evdev/EvdevInputSystem.h"
 
+#include "devicelibs/InputSystem.h"
+
 namespace vjm {
 
 // Placeholder until the evdev backend lands.

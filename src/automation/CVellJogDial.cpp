@@ -1,0 +1,17 @@
+#include "automation/CVellJogDial.h"
+
+#include "automation/Classes.h"
+#include "automation/ComObject.h"
+
+namespace vjm::automation {
+
+HRESULT CVellJogDial::Close() {
+    myClosed.store(true);
+    return S_OK;
+}
+
+HRESULT CreateVellJogDial(const IID& iid, void** object) {
+    return ComObject<CVellJogDial>::Create(iid, object);
+}
+
+}  // namespace vjm::automation

@@ -1,0 +1,17 @@
+#include "automation/CVellKeyPad.h"
+
+#include "automation/Classes.h"
+#include "automation/ComObject.h"
+
+namespace vjm::automation {
+
+HRESULT CVellKeyPad::Close() {
+    myClosed.store(true);
+    return S_OK;
+}
+
+HRESULT CreateVellKeyPad(const IID& iid, void** object) {
+    return ComObject<CVellKeyPad>::Create(iid, object);
+}
+
+}  // namespace vjm::automation

@@ -1,0 +1,457 @@
+// The joystick automation classes over simulated controllers.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EventRecorder.h"
+#include "VariantPrinter.h"
+#include "automation/CVellJoystick.h"
+#include "devicelibs/sim/SimInputWorld.h"
+#include "joystick/Joystick.h"
+#include "platform/Guid.h"
+#include "vjm/VellJoystickModule.h"
+
+namespace vjm {
+namespace {
+
+using automation::CVellJoystick;
+using testing::EventRecorder;
+
+constexpr const char* kInstanceText = "6f1d2b61-d5a0-11cf-bfc7-444553540000";
+constexpr const char* kProductText = "c21d046d-0000-0000-0000-504944564944";
+const Guid kInstance = *GuidFromString(kInstanceText);
+
+int LiveThreads() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
+CVellJoystick& Impl(IVellJoystick* joystick) { return *static_cast<CVellJoystick*>(joystick); }
+
+bool IsStatus(const std::string& event, int newStatus) {
+    return event.starts_with("StatusChange(") &&
+           event.ends_with("," + std::to_string(newStatus) + ")");
+}
+
+class JoystickAutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimJoystickSpec spec;
+        spec.name = "Sim Stick 3D";
+        spec.instanceGuid = kInstance;
+        spec.productGuid = *GuidFromString(kProductText);
+        spec.axes = {SimAxis::kX, SimAxis::kY, SimAxis::kZ};
+        spec.buttons = 4;
+        std::string error;
+        ASSERT_TRUE(world->AddJoystick(spec, error)) << error;
+        SetInputSystemFactory([world = world] { return world->CreateInputSystem(); });
+        ASSERT_EQ(CreateInstance("VellJoystickModule.VellJoystickHandler", handler), S_OK);
+    }
+    void TearDown() override { SetInputSystemFactory(nullptr); }
+
+    ComPtr<IVellJoystick> FirstJoystick() {
+        std::int32_t count = 0;
+        EXPECT_EQ(handler->EnumerateJoysticks(&count), S_OK);
+        ComPtr<IVellJoystick> joystick;
+        EXPECT_EQ(handler->GetJoystick(0, joystick.Put()), S_OK);
+        return joystick;
+    }
+
+    static ComPtr<EventRecorder> Connect(IVellJoystick* joystick, std::string name = "",
+                                         std::vector<std::string>* shared = nullptr) {
+        ComPtr<EventRecorder> sink(new EventRecorder(std::move(name), shared));
+        std::uint32_t cookie = 0;
+        EXPECT_EQ(Advise(joystick, _IVellJoystickEvents::kIid, sink.Get(), &cookie), S_OK);
+        return sink;
+    }
+
+    // Activates with a short poll interval and waits until the stick is read.
+    static void ActivateAndWaitUntilAcquired(IVellJoystick* joystick, EventRecorder& sink) {
+        ASSERT_EQ(joystick->put_PollInterval(2), S_OK);
+        ASSERT_EQ(joystick->Activate(), S_OK);
+        ASSERT_TRUE(sink.WaitFor([](const std::string& e) { return IsStatus(e, 7); }));
+    }
+
+    std::shared_ptr<SimInputWorld> world = SimInputWorld::Create();
+    ComPtr<IVellJoystickHandler> handler;
+};
+
+// ---- Late binding of every member on the real objects ----------------------------
+
+enum class On { kHandler, kJoystick };
+
+struct Step {
+    On on;
+    const char* name;
+    DISPID dispId;
+    std::uint16_t flags;
+    std::vector<Variant> args;
+    HRESULT expected;
+    std::optional<Variant> result = {};  // compared when given
+    std::vector<Variant> outs = {};    // the arguments afterwards, when given
+    std::optional<bool> object = {};   // the result holds an object (true) or none (false)
+};
+
+constexpr std::uint16_t M = DISPATCH_METHOD;
+constexpr std::uint16_t G = DISPATCH_PROPERTYGET;
+constexpr std::uint16_t P = DISPATCH_PROPERTYPUT;
+const Variant E;  // an out argument
+
+std::vector<Step> Script() {
+    const std::string upper = [] {
+        std::string text = kInstanceText;
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }();
+    const Variant one = Variant::FromVariantBool(1);
+    return {
+        {On::kHandler, "EnumerateJoysticks", 1, M, {}, S_OK, Variant(1)},
+        {On::kHandler, "GetJoystick", 2, M, {Variant(0)}, S_OK, {}, {}, true},
+        {On::kHandler, "GetJoystick", 2, M, {Variant(1)}, S_FALSE, {}, {}, false},
+        {On::kHandler, "GetJoystickById", 3, M, {Variant(0)}, S_OK, {}, {}, true},
+        {On::kHandler, "GetJoystickById", 3, M, {Variant("7")}, S_FALSE, {}, {}, false},
+        {On::kHandler, "GetJoystickByName", 4, M, {Variant("Sim")}, S_OK, {}, {}, true},
+        {On::kHandler, "GetJoystickByName", 4, M, {Variant("")}, S_OK, {}, {}, true},
+        {On::kHandler, "GetJoystickByName", 4, M, {Variant("sim")}, S_FALSE, {}, {}, false},
+        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant(kInstanceText)}, S_OK, {}, {}, true},
+        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant(upper)}, S_OK, {}, {}, true},
+        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant("{" + std::string(kInstanceText) + "}")},
+         S_FALSE, {}, {}, false},
+        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant(kProductText)}, S_FALSE, {}, {}, false},
+        {On::kHandler, "GetJoystickByProductGuid", 6, M, {Variant(kProductText)}, S_OK, {}, {},
+         true},
+        {On::kJoystick, "Id", 1, G, {}, S_OK, Variant(0)},
+        {On::kJoystick, "Id", 1, P, {Variant(7)}, S_OK, Variant()},
+        {On::kJoystick, "Id", 1, G, {}, S_OK, Variant(7)},
+        {On::kJoystick, "Status", 2, G, {}, S_OK, Variant(JOYSTICK_CONNECTED)},
+        {On::kJoystick, "NbrAxes", 3, G, {}, S_OK, Variant(3)},
+        {On::kJoystick, "NbrButtons", 4, G, {}, S_OK, Variant(4)},
+        {On::kJoystick, "Name", 5, G, {}, S_OK, Variant("Sim Stick 3D")},
+        {On::kJoystick, "NetworkTimeout", 6, G, {}, S_OK, Variant(5000)},
+        {On::kJoystick, "NetworkTimeout", 6, P, {Variant("2000")}, S_OK},
+        {On::kJoystick, "NetworkTimeout", 6, G, {}, S_OK, Variant(2000)},
+        {On::kJoystick, "PollInterval", 7, G, {}, S_OK, Variant(30)},
+        {On::kJoystick, "PollInterval", 7, P, {Variant(5)}, S_OK},
+        {On::kJoystick, "PollInterval", 7, G, {}, S_OK, Variant(5)},
+        {On::kJoystick, "PTZControlURL", 8, G, {}, S_OK, Variant("")},
+        {On::kJoystick, "PTZControlURL", 8, P, {Variant("http://camera/ptz")}, S_OK},
+        {On::kJoystick, "PTZControlURL", 8, G, {}, S_OK, Variant("http://camera/ptz")},
+        {On::kJoystick, "Username", 9, P, {Variant("operator")}, S_OK},
+        {On::kJoystick, "Username", 9, G, {}, S_OK, Variant("operator")},
+        {On::kJoystick, "Password", 10, P, {Variant("secret")}, S_OK},
+        {On::kJoystick, "Password", 10, G, {}, S_OK, Variant("secret")},
+        {On::kJoystick, "Guid", 11, G, {}, S_OK, Variant(kInstanceText)},
+        {On::kJoystick, "ProductGuid", 12, G, {}, S_OK, Variant(kProductText)},
+        {On::kJoystick, "GetConfiguration", 15, M, {Variant(0), E, E, E, E, E, E}, S_OK, Variant(),
+         {Variant(0), Variant(25), Variant(50), Variant(1), Variant(1.0f), Variant(0.5f),
+          Variant::FromBool(false)}},
+        {On::kJoystick, "SetConfiguration", 16, M,
+         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f), one},
+         S_OK},
+        {On::kJoystick, "GetConfiguration", 15, M, {Variant(1), E, E, E, E, E, E}, S_OK, Variant(),
+         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f),
+          Variant::FromBool(false)}},
+        {On::kJoystick, "SetConfiguration", 16, M,
+         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f),
+          Variant::FromBool(true)},
+         S_OK},
+        {On::kJoystick, "GetConfiguration", 15, M, {Variant(1), E, E, E, E, E, E}, S_OK, Variant(),
+         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f),
+          Variant::FromBool(true)}},
+        {On::kJoystick, "SetConfiguration", 16, M,
+         {Variant(0), Variant(10001), Variant(0), Variant(0), Variant(1.0f), Variant(0.5f), one},
+         E_INVALIDARG},
+        {On::kJoystick, "SetConfiguration", 16, M,
+         {Variant(0), Variant(10000), Variant(0), Variant(0), Variant(1.0f), Variant(100.0f), one},
+         S_OK},
+        {On::kJoystick, "SetConfiguration", 16, M,
+         {Variant(3), Variant(0), Variant(0), Variant(0), Variant(1.0f), Variant(0.5f), one},
+         E_INVALIDARG},
+        {On::kJoystick, "GetConfiguration", 15, M, {Variant(3), E, E, E, E, E, E}, E_INVALIDARG, {},
+         {Variant(3), E, E, E, E, E, E}},
+        {On::kJoystick, "MapAxis", 17, M, {Variant(0), Variant(1)}, S_OK},
+        {On::kJoystick, "MapAxis", 17, M, {Variant(0), Variant(3)}, E_INVALIDARG},
+        {On::kJoystick, "SetParent", 18, M, {Variant(std::int64_t{4660}), one}, S_OK},
+        {On::kJoystick, "Activate", 13, M, {}, S_OK},
+        {On::kJoystick, "DeActivate", 14, M, {}, S_OK},
+        {On::kJoystick, "RunControlPanel", 20, M, {Variant(std::int64_t{0})}, S_OK},
+        {On::kJoystick, "SetProxy", 21, M, {Variant("proxy:3128"), Variant("u"), Variant("p")}, S_OK},
+        {On::kJoystick, "Close", 19, M, {}, S_OK},
+        {On::kJoystick, "PollInterval", 7, G, {}, E_ACCESSDENIED},
+        {On::kJoystick, "Close", 19, M, {}, S_OK},
+    };
+}
+
+class JoystickDispatchTest : public JoystickAutomationTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JoystickDispatchTest, EveryMember) {
+    const bool byName = GetParam();
+    {
+        ComPtr<IVellJoystick> joystick = FirstJoystick();
+        ASSERT_TRUE(joystick);
+        for (const Step& step : Script()) {
+            SCOPED_TRACE(step.name);
+            IDispatch* target = step.on == On::kHandler ? static_cast<IDispatch*>(handler.Get())
+                                                        : joystick.Get();
+            DISPID id = step.dispId;
+            if (byName) {
+                const std::string_view name = step.name;
+                ASSERT_EQ(target->GetIDsOfNames(&name, 1, &id), S_OK);
+                ASSERT_EQ(id, step.dispId);
+            }
+            std::vector<Variant> args = step.args;
+            Variant result;
+            EXPECT_EQ(target->Invoke(id, step.flags, args, &result, nullptr), step.expected);
+            if (step.result) {
+                EXPECT_EQ(result, *step.result);
+            }
+            if (!step.outs.empty()) {
+                EXPECT_EQ(args, step.outs);
+            }
+            if (step.object) {
+                EXPECT_EQ(result.Type(), VT_DISPATCH);
+                EXPECT_EQ(result.Object() != nullptr, *step.object);
+            }
+        }
+    }
+}
+
+TEST_F(JoystickAutomationTest, TextGettersCutAtTheirBuffersWithoutSplittingACharacter) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    const std::string url = "http://camera/" + std::string(1100, 'u');
+    ASSERT_EQ(joystick->put_PTZControlURL(url), S_OK);
+    std::string read;
+    ASSERT_EQ(joystick->get_PTZControlURL(&read), S_OK);
+    EXPECT_EQ(read, url.substr(0, 1023));
+
+    // 510 ASCII bytes and a two-byte character: the cut at 511 would leave half of it.
+    const std::string user = std::string(510, 'a') + "\xC3\xA9" + "zz";
+    ASSERT_EQ(joystick->put_Username(user), S_OK);
+    ASSERT_EQ(joystick->get_Username(&read), S_OK);
+    EXPECT_EQ(read, std::string(510, 'a'));
+    ASSERT_EQ(joystick->put_Password(std::string(600, 'p')), S_OK);
+    ASSERT_EQ(joystick->get_Password(&read), S_OK);
+    EXPECT_EQ(read, std::string(511, 'p'));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByDispIdAndByName, JoystickDispatchTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ByName" : "ByDispId";
+                         });
+
+// ---- Events ---------------------------------------------------------------------
+
+TEST_F(JoystickAutomationTest, ButtonsMovesAndStatusChangesReachTheSink) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    ComPtr<EventRecorder> sink = Connect(joystick.Get());
+    ActivateAndWaitUntilAcquired(joystick.Get(), *sink);
+
+    world->SetButton(kInstance, 2, true);
+    ASSERT_TRUE(sink->WaitFor("ButtonDown(0,2)"));
+    world->SetButton(kInstance, 2, false);
+    ASSERT_TRUE(sink->WaitFor("ButtonUp(0,2)"));
+    world->SetAxis(kInstance, SimAxis::kX, 800);
+    ASSERT_TRUE(sink->WaitFor([](const std::string& e) {
+        return e.starts_with("JoystickMove(0,") && !e.starts_with("JoystickMove(0,0,");
+    }));
+
+    // An id set through the property is carried by the following events.
+    ASSERT_EQ(joystick->put_Id(9), S_OK);
+    std::int32_t id = 0;
+    ASSERT_EQ(joystick->get_Id(&id), S_OK);
+    ASSERT_EQ(id, 9);
+    world->SetButton(kInstance, 1, true);
+    ASSERT_TRUE(sink->WaitFor("ButtonDown(9,1)"));
+
+    // Unplugged and enumerated: still listed (this object holds it), no longer
+    // connected; plugged in and enumerated: connected again under the same id.
+    const auto connected = [](bool expected) {
+        return [expected](const std::string& e) {
+            return e.starts_with("StatusChange(9,") &&
+                   ((std::stoi(e.substr(e.rfind(',') + 1)) & JOYSTICK_CONNECTED) != 0) == expected;
+        };
+    };
+    world->SetPlugged(kInstance, false);
+    std::size_t from = sink->Count();
+    std::int32_t count = 0;
+    ASSERT_EQ(handler->EnumerateJoysticks(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(sink->WaitFor(connected(false), from));
+    world->SetPlugged(kInstance, true);
+    from = sink->Count();
+    ASSERT_EQ(handler->EnumerateJoysticks(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(sink->WaitFor(connected(true), from));
+    ASSERT_EQ(joystick->get_Id(&id), S_OK);
+    EXPECT_EQ(id, 9);
+}
+
+struct ErrorCase {
+    HRESULT code;
+    const char* info;
+    const char* text;
+    bool deactivates;
+};
+
+const ErrorCase kErrors[] = {
+    {JOYSTICK_E_FAILED_ACTIVATE, "", "Unable to activate joystick", false},
+    {JOYSTICK_E_FAILED_DEACTIVATE, "", "Unable to deactivate joystick", false},
+    {JOYSTICK_E_FAILED_SEND, "HTTP 503 Service Unavailable",
+     "Unable to send command to camera: HTTP 503 Service Unavailable", false},
+    {JOYSTICK_E_FAILED_SET_PROPERTY, "", "Unable to set property", false},
+    {JOYSTICK_E_FAILED_SET_CONFIGURATION, "", "Unable to set configuration", false},
+    {JOYSTICK_E_FAILED_SET_COOPERATIVELEVEL, "", "Unable to set parent window", false},
+    {JOYSTICK_E_FAILED_REQUEST, "", "Unknown error", true},
+    {JOYSTICK_E_INTERNAL, "ignored", "Unexpected internal error", true},
+    {E_FAIL, "", "Unknown error", true},
+};
+
+TEST_F(JoystickAutomationTest, ErrorsCarryTheirTextAndStopTheDeviceWhenUnexpected) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    for (const ErrorCase& c : kErrors) {
+        SCOPED_TRACE(c.text);
+        ComPtr<EventRecorder> sink = Connect(joystick.Get());  // sees this round only
+        ActivateAndWaitUntilAcquired(joystick.Get(), *sink);
+        // The joystick's own thread calls this when a command fails.
+        ASSERT_EQ(Impl(joystick.Get()).OnError(c.code, c.info), S_OK);
+        ASSERT_TRUE(sink->WaitFor("Error(0," + std::to_string(c.code) + "," + c.text + ")"));
+        // A status read is answered after any deactivation posted before the event.
+        std::int32_t status = 0;
+        ASSERT_EQ(joystick->get_Status(&status), S_OK);
+        EXPECT_EQ((status & JOYSTICK_ACTIVE) == 0, c.deactivates) << status;
+        joystick->DeActivate();
+        ASSERT_TRUE(sink->WaitFor([](const std::string& e) {
+            return e.starts_with("StatusChange(") &&
+                   (std::stoi(e.substr(e.rfind(',') + 1)) & JOYSTICK_ACTIVE) == 0;
+        }));
+    }
+}
+
+TEST_F(JoystickAutomationTest, TwoSinksInConnectionOrderPastAFailingFirst) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    std::vector<std::string> order;
+    ComPtr<EventRecorder> first = Connect(joystick.Get(), "first", &order);
+    ComPtr<EventRecorder> second = Connect(joystick.Get(), "second", &order);
+    first->SetAnswer(E_FAIL);
+    ASSERT_EQ(Impl(joystick.Get()).OnButton(3, 1), S_OK);
+    ASSERT_EQ(Impl(joystick.Get()).OnButton(3, 0), S_OK);
+    ASSERT_TRUE(second->WaitFor("ButtonUp(0,3)"));
+    EXPECT_EQ(order, (std::vector<std::string>{"first:ButtonDown(0,3)", "second:ButtonDown(0,3)",
+                                               "first:ButtonUp(0,3)", "second:ButtonUp(0,3)"}));
+}
+
+TEST_F(JoystickAutomationTest, ASlowSinkGetsTheNewestPositionAndEveryButton) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    ComPtr<EventRecorder> sink = Connect(joystick.Get());
+    CVellJoystick& automation = Impl(joystick.Get());
+    sink->CloseGate();
+    ASSERT_EQ(automation.OnMove(1, 0, 0), S_OK);
+    ASSERT_TRUE(sink->WaitUntilHeld());
+    constexpr int kMoves = 50;
+    for (int i = 2; i <= kMoves; ++i) {
+        ASSERT_EQ(automation.OnMove(i, -i, 0), S_OK);
+        if (i % 10 == 0) {
+            ASSERT_EQ(automation.OnButton(i / 10, 1), S_OK);
+        }
+    }
+    sink->OpenGate();
+    const std::string newest = "JoystickMove(0," + std::to_string(kMoves) + ",-50,0)";
+    ASSERT_TRUE(sink->WaitFor(newest));
+    ASSERT_TRUE(sink->WaitFor("ButtonDown(0,5)"));
+
+    int moves = 0;
+    std::vector<std::string> buttons;
+    for (const std::string& e : sink->Events()) {
+        if (e.starts_with("JoystickMove")) ++moves;
+        if (e.starts_with("ButtonDown")) buttons.push_back(e);
+    }
+    EXPECT_LT(moves, kMoves);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"ButtonDown(0,1)", "ButtonDown(0,2)",
+                                                 "ButtonDown(0,3)", "ButtonDown(0,4)",
+                                                 "ButtonDown(0,5)"}));
+    EXPECT_EQ(sink->Events().back(), "ButtonDown(0,5)") << "the move is older than the buttons";
+}
+
+// ---- Close and the life of the objects -------------------------------------------
+
+TEST_F(JoystickAutomationTest, AfterCloseNothingIsFiredAndEveryMemberIsDenied) {
+    ComPtr<IVellJoystick> closed = FirstJoystick();
+    ComPtr<IVellJoystick> open = FirstJoystick();
+    ComPtr<EventRecorder> closedSink = Connect(closed.Get());
+    ComPtr<EventRecorder> openSink = Connect(open.Get());
+    ActivateAndWaitUntilAcquired(closed.Get(), *closedSink);
+
+    ASSERT_EQ(closed->Close(), S_OK);
+    world->SetButton(kInstance, 0, true);
+    ASSERT_TRUE(openSink->WaitFor("ButtonDown(0,0)")) << "the device keeps reporting";
+    EXPECT_EQ(Impl(closed.Get()).OnButton(0, 0), S_FALSE);
+    for (const std::string& e : closedSink->Events()) {
+        EXPECT_FALSE(e.starts_with("Button")) << e;
+    }
+
+    const typelib::Interface& itf = *typelib::FindInterface(IVellJoystick::kIid);
+    for (const typelib::Member& member : itf.members) {
+        if (member.name == "Close") continue;
+        std::vector<Variant> args;
+        for (const typelib::Param& p : member.params)
+            if (p.kind != typelib::ParamKind::kOutRetval) args.emplace_back();
+        const std::uint16_t flags = member.kind == typelib::MemberKind::kMethod        ? M
+                                    : member.kind == typelib::MemberKind::kPropertyGet ? G
+                                                                                       : P;
+        Variant result;
+        EXPECT_EQ(closed->Invoke(member.dispId, flags, args, &result, nullptr), E_ACCESSDENIED)
+            << member.name;
+    }
+    EXPECT_EQ(closed->Close(), S_OK);
+    EXPECT_EQ(open->Close(), S_OK);
+}
+
+TEST_F(JoystickAutomationTest, ClosingTheLastHolderOfAnUnpluggedJoystickDestroysIt) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    world->SetPlugged(kInstance, false);
+    std::int32_t count = 0;
+    ASSERT_EQ(handler->EnumerateJoysticks(&count), S_OK);
+    ASSERT_EQ(count, 1) << "held by the automation object";
+    handler.Reset();  // the list lets go of its hold
+    ASSERT_NE(Impl(joystick.Get()).Device(), nullptr);
+    EXPECT_EQ(joystick->Close(), S_OK);
+    EXPECT_EQ(Impl(joystick.Get()).Device(), nullptr);
+}
+
+TEST_F(JoystickAutomationTest, ModuleUnloadsAndNoThreadIsLeftOnceEverythingIsReleased) {
+    handler.Reset();
+    ASSERT_EQ(DllCanUnloadNow(), S_OK);
+    const int threadsBefore = LiveThreads();
+    {
+        ComPtr<IVellJoystickHandler> ownHandler;
+        ASSERT_EQ(CreateInstance(CLSID_VellJoystickHandler, ownHandler), S_OK);
+        EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+        std::int32_t count = 0;
+        ASSERT_EQ(ownHandler->EnumerateJoysticks(&count), S_OK);
+        ComPtr<IVellJoystick> kept;
+        ASSERT_EQ(ownHandler->GetJoystick(0, kept.Put()), S_OK);
+        ComPtr<IVellJoystick> dropped;
+        ASSERT_EQ(ownHandler->GetJoystick(0, dropped.Put()), S_OK);
+        ComPtr<EventRecorder> sink = Connect(kept.Get());
+        ActivateAndWaitUntilAcquired(kept.Get(), *sink);
+        EXPECT_GT(LiveThreads(), threadsBefore);
+        dropped.Reset();  // destroyed without Close
+        ownHandler.Reset();
+        EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "the joystick object still lives";
+    }
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(LiveThreads(), threadsBefore);
+}
+
+}  // namespace
+}  // namespace vjm

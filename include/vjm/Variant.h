@@ -56,6 +56,8 @@ class Variant {
     Variant(IDispatch* object);
     // A bool would silently become VT_I4; say FromBool.
     Variant(bool) = delete;
+    // The type library has no double; say 2.5f.
+    Variant(double) = delete;
 
     static Variant FromBool(bool value) {
         return FromVariantBool(value ? VARIANT_TRUE : VARIANT_FALSE);

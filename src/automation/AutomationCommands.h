@@ -21,7 +21,7 @@ constexpr std::uint32_t kErrorEventCommandId = 34;
 constexpr std::uint32_t kJogEventCommandId = 36;
 
 class StatusCommand : public CommandItem {
-public:
+  public:
     StatusCommand(std::int32_t oldValue, std::int32_t newValue)
         : CommandItem(kStatusEventCommandId, kCommandPriority),
           oldStatus(oldValue),
@@ -34,7 +34,7 @@ public:
 };
 
 class ErrorCommand : public CommandItem {
-public:
+  public:
     // The info text arrives narrow (UTF-8) from the device object.
     ErrorCommand(HRESULT code, std::string_view info)
         : CommandItem(kErrorEventCommandId, kCommandPriority), errorCode(code), text(info) {}

@@ -26,7 +26,9 @@ constexpr DISPID kError = 5;
 
 CVellJoystick::CVellJoystick() : MainThread(0) {}
 
-CVellJoystick::~CVellJoystick() { FinalRelease(); }
+CVellJoystick::~CVellJoystick() {
+    FinalRelease();
+}
 
 void CVellJoystick::FinalRelease() {
     std::lock_guard<std::mutex> lock(myCloseLock);
@@ -38,9 +40,12 @@ void CVellJoystick::FinalRelease() {
 }
 
 HRESULT CVellJoystick::Attach(Joystick* device) {
-    if (myClosed.load()) return E_ACCESSDENIED;
-    if (!device) return E_POINTER;
-    if (myDevice) return E_FAIL;
+    if (myClosed.load())
+        return E_ACCESSDENIED;
+    if (!device)
+        return E_POINTER;
+    if (myDevice)
+        return E_FAIL;
     myDevice = device;
     HoldJoystick(*device);
     SetIdleWait(kAttachedIdleWaitMs);
@@ -52,11 +57,9 @@ HRESULT CVellJoystick::Attach(Joystick* device) {
     device->AddMoveListener(
         [this](const void*, std::int32_t x, std::int32_t y, std::int32_t z) { OnMove(x, y, z); },
         context);
-    device->AddStatusListener(
-        [this](const void*, std::int32_t oldStatus, std::int32_t newStatus) {
-            OnStatus(oldStatus, newStatus);
-        },
-        context);
+    device->AddStatusListener([this](const void*, std::int32_t oldStatus,
+                                     std::int32_t newStatus) { OnStatus(oldStatus, newStatus); },
+                              context);
     device->AddErrorListener(
         [this](const void*, HRESULT code, const std::string& info) { OnError(code, info); },
         context);
@@ -65,11 +68,13 @@ HRESULT CVellJoystick::Attach(Joystick* device) {
 
 void CVellJoystick::Detach() {
     Joystick* device = myDevice;
-    if (!device) return;
+    if (!device)
+        return;
     device->RemoveListeners(this);
     const bool lastHolder = device->HoldCount().load() <= 1;
     ReleaseJoystick(device);
-    if (lastHolder) myDevice = nullptr;
+    if (lastHolder)
+        myDevice = nullptr;
 }
 
 HRESULT CVellJoystick::Close() {
@@ -84,27 +89,32 @@ HRESULT CVellJoystick::Close() {
 }
 
 HRESULT CVellJoystick::OnButton(std::int32_t button, std::int32_t pressed) {
-    if (myClosed.load()) return S_FALSE;
+    if (myClosed.load())
+        return S_FALSE;
     return Post(new ButtonCommand(button, pressed));
 }
 
 HRESULT CVellJoystick::OnMove(std::int32_t x, std::int32_t y, std::int32_t z) {
-    if (myClosed.load()) return S_FALSE;
+    if (myClosed.load())
+        return S_FALSE;
     Queue().RemoveById(kMoveEventCommandId);
     return Post(new MoveCommand(0, x, y, z));
 }
 
 HRESULT CVellJoystick::OnStatus(std::int32_t oldStatus, std::int32_t newStatus) {
-    if (myClosed.load()) return S_FALSE;
+    if (myClosed.load())
+        return S_FALSE;
     return Post(new StatusCommand(oldStatus, newStatus));
 }
 
 HRESULT CVellJoystick::OnError(HRESULT code, const std::string& info) {
-    if (myClosed.load()) return S_FALSE;
+    if (myClosed.load())
+        return S_FALSE;
     ErrorReport report = JoystickErrorReport(code, info);
     auto* command = new ErrorCommand(code, report.text);
     // The device is stopped before the client hears of the error.
-    if (report.deactivate && myDevice) myDevice->DeActivate();
+    if (report.deactivate && myDevice)
+        myDevice->DeActivate();
     return Post(command);
 }
 
@@ -117,8 +127,8 @@ HRESULT CVellJoystick::ExecuteCommand(CommandItem* command) {
         }
         case kMoveEventCommandId: {
             const auto* move = static_cast<const MoveCommand*>(command);
-            return Fire(kJoystickMove, {id, move->move.value[0], move->move.value[1],
-                                        move->move.value[2]});
+            return Fire(kJoystickMove,
+                        {id, move->move.value[0], move->move.value[1], move->move.value[2]});
         }
         case kStatusEventCommandId: {
             const auto* status = static_cast<const StatusCommand*>(command);
@@ -138,74 +148,87 @@ HRESULT CVellJoystick::Fire(DISPID dispId, std::initializer_list<Variant> args) 
 }
 
 HRESULT CVellJoystick::Usable() const {
-    if (myClosed.load()) return E_ACCESSDENIED;
+    if (myClosed.load())
+        return E_ACCESSDENIED;
     return myDevice ? S_OK : E_FAIL;
 }
 
 HRESULT CVellJoystick::get_Id(std::int32_t* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetId();
     return S_OK;
 }
 
 HRESULT CVellJoystick::put_Id(std::int32_t value) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     myDevice->Post(new SetCommand(kPropertyId, value));
     return S_OK;
 }
 
 HRESULT CVellJoystick::get_Status(std::int32_t* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetStatus();
     return S_OK;
 }
 
 HRESULT CVellJoystick::get_NbrAxes(std::int32_t* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetAxisCount();
     return S_OK;
 }
 
 HRESULT CVellJoystick::get_NbrButtons(std::int32_t* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetButtonCount();
     return S_OK;
 }
 
 HRESULT CVellJoystick::get_Name(std::string* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetName();
     return S_OK;
 }
 
 HRESULT CVellJoystick::get_NetworkTimeout(std::int32_t* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetNetworkTimeout();
     return S_OK;
 }
 
 HRESULT CVellJoystick::put_NetworkTimeout(std::int32_t value) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->SetNetworkTimeout(value);
 }
 
 HRESULT CVellJoystick::get_PollInterval(std::int32_t* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = myDevice->GetPollInterval();
     return S_OK;
 }
 
 HRESULT CVellJoystick::put_PollInterval(std::int32_t value) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->SetPollInterval(value);
 }
 
 HRESULT CVellJoystick::GetText(HRESULT (Joystick::*getter)(char*, std::size_t),
                                std::size_t bufferSize, std::string* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     std::string buffer(bufferSize, '\0');
     const HRESULT hr = (myDevice->*getter)(buffer.data(), buffer.size());
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     // The cut may have split a UTF-8 sequence; hand out whole characters only.
     *value = std::string(DropIncompleteUtf8Tail(buffer.c_str()));
     return hr;
@@ -216,7 +239,8 @@ HRESULT CVellJoystick::get_PTZControlURL(std::string* value) {
 }
 
 HRESULT CVellJoystick::put_PTZControlURL(std::string_view value) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->SetPTZControlURL(SharedText(value));
 }
 
@@ -225,7 +249,8 @@ HRESULT CVellJoystick::get_Username(std::string* value) {
 }
 
 HRESULT CVellJoystick::put_Username(std::string_view value) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->SetUsername(SharedText(value));
 }
 
@@ -234,29 +259,34 @@ HRESULT CVellJoystick::get_Password(std::string* value) {
 }
 
 HRESULT CVellJoystick::put_Password(std::string_view value) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->SetPassword(SharedText(value));
 }
 
 HRESULT CVellJoystick::get_Guid(std::string* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = GuidToString(myDevice->GetInstanceGuid());
     return S_OK;
 }
 
 HRESULT CVellJoystick::get_ProductGuid(std::string* value) {
-    if (const HRESULT hr = Usable(value); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(value); hr != S_OK)
+        return hr;
     *value = GuidToString(myDevice->GetProductGuid());
     return S_OK;
 }
 
 HRESULT CVellJoystick::Activate() {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->Activate();
 }
 
 HRESULT CVellJoystick::DeActivate() {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->DeActivate();
 }
 
@@ -264,12 +294,14 @@ HRESULT CVellJoystick::GetConfiguration(std::int32_t axis, std::int32_t* deadzon
                                         std::int32_t* overlap, std::int32_t* threshold,
                                         float* sensitivity, float* curveCoeff,
                                         VARIANT_BOOL* inverted) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     if (!deadzone || !overlap || !threshold || !sensitivity || !curveCoeff || !inverted)
         return E_POINTER;
     AxisConfiguration record;
     const HRESULT hr = myDevice->GetConfiguration(static_cast<std::uint32_t>(axis), record);
-    if (Failed(hr)) return hr;
+    if (Failed(hr))
+        return hr;
     *deadzone = record.deadzone;
     *overlap = record.overlap;
     *threshold = record.threshold;
@@ -283,7 +315,8 @@ HRESULT CVellJoystick::SetConfiguration(std::int32_t axis, std::int32_t deadzone
                                         std::int32_t overlap, std::int32_t threshold,
                                         float sensitivity, float curveCoeff,
                                         VARIANT_BOOL inverted) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     AxisConfiguration record;
     record.deadzone = deadzone;
     record.threshold = threshold;
@@ -295,26 +328,30 @@ HRESULT CVellJoystick::SetConfiguration(std::int32_t axis, std::int32_t deadzone
 }
 
 HRESULT CVellJoystick::MapAxis(std::int32_t joystickAxis, std::int32_t cameraAxis) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->MapAxis(static_cast<std::uint32_t>(joystickAxis),
                              static_cast<std::uint32_t>(cameraAxis));
 }
 
 HRESULT CVellJoystick::SetParent(std::int64_t parentWindow, VARIANT_BOOL foregroundRequired) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     const std::uint32_t flags = foregroundRequired == VARIANT_TRUE ? kCooperativeFlagsForeground
                                                                    : kCooperativeFlagsBackground;
     return myDevice->SetCooperativeLevel(static_cast<WindowHandle>(parentWindow), flags);
 }
 
 HRESULT CVellJoystick::RunControlPanel(std::int64_t owningWindow) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->RunControlPanel(static_cast<WindowHandle>(owningWindow));
 }
 
 HRESULT CVellJoystick::SetProxy(std::string_view proxyName, std::string_view Username,
                                 std::string_view Password) {
-    if (const HRESULT hr = Usable(); hr != S_OK) return hr;
+    if (const HRESULT hr = Usable(); hr != S_OK)
+        return hr;
     return myDevice->SetProxy(SharedText(proxyName), SharedText(Username), SharedText(Password));
 }
 

@@ -34,7 +34,7 @@ namespace vjm::automation {
 
 class CVellJoystick : public AutomationObject<IVellJoystick, _IVellJoystickEvents>,
                       public MainThread {
-public:
+  public:
     static constexpr std::uint32_t kAttachedIdleWaitMs = 10;
 
     CVellJoystick();
@@ -90,14 +90,14 @@ public:
     HRESULT SetProxy(std::string_view proxyName, std::string_view Username,
                      std::string_view Password) override;
 
-protected:
+  protected:
     using AutomationObject::FindInterface;
 
     HRESULT ExecuteCommand(CommandItem* command) override;
     // Automation objects take no synchronous requests.
     HRESULT ExecuteRequest(Request*) override { return E_NOTIMPL; }
 
-private:
+  private:
     // S_OK if the members may work on the device; else what they answer.
     HRESULT Usable() const;
     template <class T>

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "automation/CVellJoystick.h"
 #include "automation/Classes.h"
 #include "automation/ComObject.h"
-#include "automation/CVellJoystick.h"
 #include "automation/LogSettings.h"
 #include "platform/Guid.h"
 
@@ -20,21 +20,27 @@ std::optional<Guid> GuidOfText(std::string_view text) {
 }
 }  // namespace
 
-CVellJoystickHandler::CVellJoystickHandler() { ConfigureLog(); }
+CVellJoystickHandler::CVellJoystickHandler() {
+    ConfigureLog();
+}
 
 HRESULT CVellJoystickHandler::EnumerateJoysticks(std::int32_t* nbrJoysticks) {
-    if (!nbrJoysticks) return E_POINTER;
+    if (!nbrJoysticks)
+        return E_POINTER;
     *nbrJoysticks = static_cast<std::int32_t>(myHandler.Enumerate(kMinAxes, kMinButtons));
     return S_OK;
 }
 
 HRESULT CVellJoystickHandler::HandOut(Joystick* device, IVellJoystick** joystick) {
-    if (!joystick) return E_POINTER;
+    if (!joystick)
+        return E_POINTER;
     *joystick = nullptr;
-    if (!device) return S_FALSE;
+    if (!device)
+        return S_FALSE;
     void* object = nullptr;
     const HRESULT created = ComObject<CVellJoystick>::Create(IVellJoystick::kIid, &object);
-    if (Failed(created)) return created;
+    if (Failed(created))
+        return created;
     auto* typed = static_cast<IVellJoystick*>(object);
     const HRESULT attached = static_cast<CVellJoystick*>(typed)->Attach(device);
     if (Failed(attached)) {
@@ -70,7 +76,8 @@ HRESULT CVellJoystickHandler::GetJoystickByProductGuid(std::string_view ProductG
 }
 
 HRESULT CVellJoystickHandler::FindConnectionPoint(const IID&, IConnectionPoint** point) {
-    if (!point) return E_POINTER;
+    if (!point)
+        return E_POINTER;
     *point = nullptr;
     return CONNECT_E_NOCONNECTION;
 }

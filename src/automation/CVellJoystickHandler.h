@@ -15,7 +15,7 @@ namespace vjm::automation {
 
 class CVellJoystickHandler : public DispatchImpl<IVellJoystickHandler>,
                              public IConnectionPointContainer {
-public:
+  public:
     CVellJoystickHandler();
 
     HRESULT EnumerateJoysticks(std::int32_t* nbrJoysticks) override;
@@ -28,10 +28,10 @@ public:
 
     HRESULT FindConnectionPoint(const IID& events, IConnectionPoint** point) override;
 
-protected:
+  protected:
     void* FindInterface(const IID& iid);
 
-private:
+  private:
     // A new CVellJoystick attached to `device`; S_FALSE and null without a device.
     static HRESULT HandOut(Joystick* device, IVellJoystick** joystick);
 

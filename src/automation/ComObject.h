@@ -53,8 +53,11 @@ class ComObject final : private ModuleLockHolder, public T {
     std::uint32_t AddRef() override { return myReferences.fetch_add(1) + 1; }
     std::uint32_t Release() override {
         const std::uint32_t left = myReferences.fetch_sub(1) - 1;
-        if (left == 0)
+        if (left == 0) {
+            if constexpr (requires(T & object) { object.FinalRelease(); })
+                T::FinalRelease();
             delete this;
+        }
         return left;
     }
 

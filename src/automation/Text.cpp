@@ -3,10 +3,12 @@
 namespace vjm::automation {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (lower(a[i]) != lower(b[i]))
+            return false;
     return true;
 }
 
@@ -17,7 +19,7 @@ std::string_view DropIncompleteUtf8Tail(std::string_view text) {
         --start;
         const auto byte = static_cast<unsigned char>(text[start]);
         if ((byte & 0xC0) != 0x80) {
-            const std::size_t length = byte < 0x80            ? 1
+            const std::size_t length = byte < 0x80             ? 1
                                        : (byte & 0xE0) == 0xC0 ? 2
                                        : (byte & 0xF0) == 0xE0 ? 3
                                        : (byte & 0xF8) == 0xF0 ? 4

@@ -13,7 +13,10 @@
 // Threads: the owner calls OpenURL, GetDataChunk, QueryHTTPResponse, the property
 // calls and the setters from one thread, between requests for the setters. Close
 // may come from any other thread at any time: it makes a blocked transfer return at
-// once (the request ends with 0x80040200) and stops the data thread.
+// once (the request ends with 0x80040200) and stops the data thread. A Close that
+// comes before OpenURL has prepared its transfer closes nothing; that request still
+// ends within net_timeout. Use one client per sender; never share one between owners.
+// Log a URL only through UrlForLog (http/UrlForLog.h), which hides its user info.
 //
 // Typical use by a PTZ sender, from its own thread:
 //

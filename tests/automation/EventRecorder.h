@@ -16,7 +16,7 @@
 namespace vjm::testing {
 
 class EventRecorder : public JoystickEventSink {
-public:
+  public:
     static constexpr std::chrono::seconds kWait{10};  // reached only when a test fails
 
     explicit EventRecorder(std::string name = "", std::vector<std::string>* shared = nullptr)
@@ -56,7 +56,8 @@ public:
         std::unique_lock<std::mutex> lock(myMutex);
         return myChanged.wait_for(lock, kWait, [&] {
             for (std::size_t i = from; i < myEvents.size(); ++i)
-                if (match(myEvents[i])) return true;
+                if (match(myEvents[i]))
+                    return true;
             return false;
         });
     }
@@ -88,7 +89,7 @@ public:
         myAnswer = answer;
     }
 
-private:
+  private:
     static std::string Join(std::initializer_list<std::int32_t> values) {
         std::string text;
         for (std::int32_t v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
@@ -96,7 +97,8 @@ private:
     }
     HRESULT Record(std::string event) {
         std::lock_guard<std::mutex> lock(myMutex);
-        if (myShared) myShared->push_back(myName + ":" + event);
+        if (myShared)
+            myShared->push_back(myName + ":" + event);
         myEvents.push_back(std::move(event));
         myChanged.notify_all();
         return myAnswer;

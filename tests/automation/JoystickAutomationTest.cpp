@@ -29,13 +29,16 @@ int LiveThreads() {
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.') ++count;
+            if (entry->d_name[0] != '.')
+                ++count;
         closedir(tasks);
     }
     return count;
 }
 
-CVellJoystick& Impl(IVellJoystick* joystick) { return *static_cast<CVellJoystick*>(joystick); }
+CVellJoystick& Impl(IVellJoystick* joystick) {
+    return *static_cast<CVellJoystick*>(joystick);
+}
 
 bool IsStatus(const std::string& event, int newStatus) {
     return event.starts_with("StatusChange(") &&
@@ -43,7 +46,7 @@ bool IsStatus(const std::string& event, int newStatus) {
 }
 
 class JoystickAutomationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SimJoystickSpec spec;
         spec.name = "Sim Stick 3D";
@@ -97,8 +100,8 @@ struct Step {
     std::vector<Variant> args;
     HRESULT expected;
     std::optional<Variant> result = {};  // compared when given
-    std::vector<Variant> outs = {};    // the arguments afterwards, when given
-    std::optional<bool> object = {};   // the result holds an object (true) or none (false)
+    std::vector<Variant> outs = {};      // the arguments afterwards, when given
+    std::optional<bool> object = {};     // the result holds an object (true) or none (false)
 };
 
 constexpr std::uint16_t M = DISPATCH_METHOD;
@@ -106,89 +109,98 @@ constexpr std::uint16_t G = DISPATCH_PROPERTYGET;
 constexpr std::uint16_t P = DISPATCH_PROPERTYPUT;
 const Variant E;  // an out argument
 
+// Arguments of SetConfiguration for an axis, and what GetConfiguration reads back.
+std::vector<Variant> Configuration(std::int32_t axis, std::int32_t deadzone, float curveCoeff,
+                                   Variant inverted) {
+    return {Variant(axis), Variant(deadzone),   Variant(20),        Variant(3),
+            Variant(2.0f), Variant(curveCoeff), std::move(inverted)};
+}
+std::vector<Variant> ReadBack(bool inverted) {
+    return Configuration(1, 10, 0.25f, Variant::FromBool(inverted));
+}
+std::vector<Variant> Query(std::int32_t axis) {
+    return {Variant(axis), E, E, E, E, E, E};
+}
+
 std::vector<Step> Script() {
     const std::string upper = [] {
         std::string text = kInstanceText;
         for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return text;
     }();
+    const std::string braced = "{" + std::string(kInstanceText) + "}";
     const Variant one = Variant::FromVariantBool(1);
+    const Variant yes = Variant::FromBool(true);
+    const std::vector<Variant> xDefaults = {Variant(0),
+                                            Variant(25),
+                                            Variant(50),
+                                            Variant(1),
+                                            Variant(1.0f),
+                                            Variant(0.5f),
+                                            Variant::FromBool(false)};
+    const auto handler = On::kHandler;
+    const auto stick = On::kJoystick;
+    // clang-format off
     return {
-        {On::kHandler, "EnumerateJoysticks", 1, M, {}, S_OK, Variant(1)},
-        {On::kHandler, "GetJoystick", 2, M, {Variant(0)}, S_OK, {}, {}, true},
-        {On::kHandler, "GetJoystick", 2, M, {Variant(1)}, S_FALSE, {}, {}, false},
-        {On::kHandler, "GetJoystickById", 3, M, {Variant(0)}, S_OK, {}, {}, true},
-        {On::kHandler, "GetJoystickById", 3, M, {Variant("7")}, S_FALSE, {}, {}, false},
-        {On::kHandler, "GetJoystickByName", 4, M, {Variant("Sim")}, S_OK, {}, {}, true},
-        {On::kHandler, "GetJoystickByName", 4, M, {Variant("")}, S_OK, {}, {}, true},
-        {On::kHandler, "GetJoystickByName", 4, M, {Variant("sim")}, S_FALSE, {}, {}, false},
-        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant(kInstanceText)}, S_OK, {}, {}, true},
-        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant(upper)}, S_OK, {}, {}, true},
-        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant("{" + std::string(kInstanceText) + "}")},
-         S_FALSE, {}, {}, false},
-        {On::kHandler, "GetJoystickByGuid", 5, M, {Variant(kProductText)}, S_FALSE, {}, {}, false},
-        {On::kHandler, "GetJoystickByProductGuid", 6, M, {Variant(kProductText)}, S_OK, {}, {},
-         true},
-        {On::kJoystick, "Id", 1, G, {}, S_OK, Variant(0)},
-        {On::kJoystick, "Id", 1, P, {Variant(7)}, S_OK, Variant()},
-        {On::kJoystick, "Id", 1, G, {}, S_OK, Variant(7)},
-        {On::kJoystick, "Status", 2, G, {}, S_OK, Variant(JOYSTICK_CONNECTED)},
-        {On::kJoystick, "NbrAxes", 3, G, {}, S_OK, Variant(3)},
-        {On::kJoystick, "NbrButtons", 4, G, {}, S_OK, Variant(4)},
-        {On::kJoystick, "Name", 5, G, {}, S_OK, Variant("Sim Stick 3D")},
-        {On::kJoystick, "NetworkTimeout", 6, G, {}, S_OK, Variant(5000)},
-        {On::kJoystick, "NetworkTimeout", 6, P, {Variant("2000")}, S_OK},
-        {On::kJoystick, "NetworkTimeout", 6, G, {}, S_OK, Variant(2000)},
-        {On::kJoystick, "PollInterval", 7, G, {}, S_OK, Variant(30)},
-        {On::kJoystick, "PollInterval", 7, P, {Variant(5)}, S_OK},
-        {On::kJoystick, "PollInterval", 7, G, {}, S_OK, Variant(5)},
-        {On::kJoystick, "PTZControlURL", 8, G, {}, S_OK, Variant("")},
-        {On::kJoystick, "PTZControlURL", 8, P, {Variant("http://camera/ptz")}, S_OK},
-        {On::kJoystick, "PTZControlURL", 8, G, {}, S_OK, Variant("http://camera/ptz")},
-        {On::kJoystick, "Username", 9, P, {Variant("operator")}, S_OK},
-        {On::kJoystick, "Username", 9, G, {}, S_OK, Variant("operator")},
-        {On::kJoystick, "Password", 10, P, {Variant("secret")}, S_OK},
-        {On::kJoystick, "Password", 10, G, {}, S_OK, Variant("secret")},
-        {On::kJoystick, "Guid", 11, G, {}, S_OK, Variant(kInstanceText)},
-        {On::kJoystick, "ProductGuid", 12, G, {}, S_OK, Variant(kProductText)},
-        {On::kJoystick, "GetConfiguration", 15, M, {Variant(0), E, E, E, E, E, E}, S_OK, Variant(),
-         {Variant(0), Variant(25), Variant(50), Variant(1), Variant(1.0f), Variant(0.5f),
-          Variant::FromBool(false)}},
-        {On::kJoystick, "SetConfiguration", 16, M,
-         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f), one},
-         S_OK},
-        {On::kJoystick, "GetConfiguration", 15, M, {Variant(1), E, E, E, E, E, E}, S_OK, Variant(),
-         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f),
-          Variant::FromBool(false)}},
-        {On::kJoystick, "SetConfiguration", 16, M,
-         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f),
-          Variant::FromBool(true)},
-         S_OK},
-        {On::kJoystick, "GetConfiguration", 15, M, {Variant(1), E, E, E, E, E, E}, S_OK, Variant(),
-         {Variant(1), Variant(10), Variant(20), Variant(3), Variant(2.0f), Variant(0.25f),
-          Variant::FromBool(true)}},
-        {On::kJoystick, "SetConfiguration", 16, M,
-         {Variant(0), Variant(10001), Variant(0), Variant(0), Variant(1.0f), Variant(0.5f), one},
-         E_INVALIDARG},
-        {On::kJoystick, "SetConfiguration", 16, M,
-         {Variant(0), Variant(10000), Variant(0), Variant(0), Variant(1.0f), Variant(100.0f), one},
-         S_OK},
-        {On::kJoystick, "SetConfiguration", 16, M,
-         {Variant(3), Variant(0), Variant(0), Variant(0), Variant(1.0f), Variant(0.5f), one},
-         E_INVALIDARG},
-        {On::kJoystick, "GetConfiguration", 15, M, {Variant(3), E, E, E, E, E, E}, E_INVALIDARG, {},
-         {Variant(3), E, E, E, E, E, E}},
-        {On::kJoystick, "MapAxis", 17, M, {Variant(0), Variant(1)}, S_OK},
-        {On::kJoystick, "MapAxis", 17, M, {Variant(0), Variant(3)}, E_INVALIDARG},
-        {On::kJoystick, "SetParent", 18, M, {Variant(std::int64_t{4660}), one}, S_OK},
-        {On::kJoystick, "Activate", 13, M, {}, S_OK},
-        {On::kJoystick, "DeActivate", 14, M, {}, S_OK},
-        {On::kJoystick, "RunControlPanel", 20, M, {Variant(std::int64_t{0})}, S_OK},
-        {On::kJoystick, "SetProxy", 21, M, {Variant("proxy:3128"), Variant("u"), Variant("p")}, S_OK},
-        {On::kJoystick, "Close", 19, M, {}, S_OK},
-        {On::kJoystick, "PollInterval", 7, G, {}, E_ACCESSDENIED},
-        {On::kJoystick, "Close", 19, M, {}, S_OK},
+        {handler, "EnumerateJoysticks", 1, M, {}, S_OK, Variant(1)},
+        {handler, "GetJoystick", 2, M, {Variant(0)}, S_OK, {}, {}, true},
+        {handler, "GetJoystick", 2, M, {Variant(1)}, S_FALSE, {}, {}, false},
+        {handler, "GetJoystickById", 3, M, {Variant(0)}, S_OK, {}, {}, true},
+        {handler, "GetJoystickById", 3, M, {Variant("7")}, S_FALSE, {}, {}, false},
+        {handler, "GetJoystickByName", 4, M, {Variant("Sim")}, S_OK, {}, {}, true},
+        {handler, "GetJoystickByName", 4, M, {Variant("")}, S_OK, {}, {}, true},
+        {handler, "GetJoystickByName", 4, M, {Variant("sim")}, S_FALSE, {}, {}, false},
+        {handler, "GetJoystickByGuid", 5, M, {Variant(kInstanceText)}, S_OK, {}, {}, true},
+        {handler, "GetJoystickByGuid", 5, M, {Variant(upper)}, S_OK, {}, {}, true},
+        {handler, "GetJoystickByGuid", 5, M, {Variant(braced)}, S_FALSE, {}, {}, false},
+        {handler, "GetJoystickByGuid", 5, M, {Variant(kProductText)}, S_FALSE, {}, {}, false},
+        {handler, "GetJoystickByProductGuid", 6, M, {Variant(kProductText)}, S_OK, {}, {}, true},
+        {stick, "Id", 1, G, {}, S_OK, Variant(0)},
+        {stick, "Id", 1, P, {Variant(7)}, S_OK, Variant()},
+        {stick, "Id", 1, G, {}, S_OK, Variant(7)},
+        {stick, "Status", 2, G, {}, S_OK, Variant(JOYSTICK_CONNECTED)},
+        {stick, "NbrAxes", 3, G, {}, S_OK, Variant(3)},
+        {stick, "NbrButtons", 4, G, {}, S_OK, Variant(4)},
+        {stick, "Name", 5, G, {}, S_OK, Variant("Sim Stick 3D")},
+        {stick, "NetworkTimeout", 6, G, {}, S_OK, Variant(5000)},
+        {stick, "NetworkTimeout", 6, P, {Variant("2000")}, S_OK},
+        {stick, "NetworkTimeout", 6, G, {}, S_OK, Variant(2000)},
+        {stick, "PollInterval", 7, G, {}, S_OK, Variant(30)},
+        {stick, "PollInterval", 7, P, {Variant(5)}, S_OK},
+        {stick, "PollInterval", 7, G, {}, S_OK, Variant(5)},
+        {stick, "PTZControlURL", 8, G, {}, S_OK, Variant("")},
+        {stick, "PTZControlURL", 8, P, {Variant("http://camera/ptz")}, S_OK},
+        {stick, "PTZControlURL", 8, G, {}, S_OK, Variant("http://camera/ptz")},
+        {stick, "Username", 9, P, {Variant("operator")}, S_OK},
+        {stick, "Username", 9, G, {}, S_OK, Variant("operator")},
+        {stick, "Password", 10, P, {Variant("secret")}, S_OK},
+        {stick, "Password", 10, G, {}, S_OK, Variant("secret")},
+        {stick, "Guid", 11, G, {}, S_OK, Variant(kInstanceText)},
+        {stick, "ProductGuid", 12, G, {}, S_OK, Variant(kProductText)},
+        {stick, "GetConfiguration", 15, M, Query(0), S_OK, Variant(), xDefaults},
+        // Only VARIANT_TRUE counts as inverted; what is read back can be written back.
+        {stick, "SetConfiguration", 16, M, Configuration(1, 10, 0.25f, one), S_OK},
+        {stick, "GetConfiguration", 15, M, Query(1), S_OK, Variant(), ReadBack(false)},
+        {stick, "SetConfiguration", 16, M, Configuration(1, 10, 0.25f, yes), S_OK},
+        {stick, "GetConfiguration", 15, M, Query(1), S_OK, Variant(), ReadBack(true)},
+        {stick, "SetConfiguration", 16, M, ReadBack(true), S_OK},
+        {stick, "SetConfiguration", 16, M, Configuration(0, 10001, 0.5f, one), E_INVALIDARG},
+        {stick, "SetConfiguration", 16, M, Configuration(0, 10, -0.1f, one), E_INVALIDARG},
+        {stick, "SetConfiguration", 16, M, Configuration(0, 10000, 100.0f, one), S_OK},
+        {stick, "SetConfiguration", 16, M, Configuration(3, 10, 0.5f, one), E_INVALIDARG},
+        {stick, "GetConfiguration", 15, M, Query(3), E_INVALIDARG, {}, Query(3)},
+        {stick, "MapAxis", 17, M, {Variant(0), Variant(1)}, S_OK},
+        {stick, "MapAxis", 17, M, {Variant(0), Variant(3)}, E_INVALIDARG},
+        {stick, "SetParent", 18, M, {Variant(std::int64_t{4660}), one}, S_OK},
+        {stick, "Activate", 13, M, {}, S_OK},
+        {stick, "DeActivate", 14, M, {}, S_OK},
+        {stick, "RunControlPanel", 20, M, {Variant(std::int64_t{0})}, S_OK},
+        {stick, "SetProxy", 21, M, {Variant("proxy:3128"), Variant("u"), Variant("p")}, S_OK},
+        {stick, "Close", 19, M, {}, S_OK},
+        {stick, "PollInterval", 7, G, {}, E_ACCESSDENIED},
+        {stick, "Close", 19, M, {}, S_OK},
     };
+    // clang-format on
 }
 
 class JoystickDispatchTest : public JoystickAutomationTest,
@@ -201,8 +213,8 @@ TEST_P(JoystickDispatchTest, EveryMember) {
         ASSERT_TRUE(joystick);
         for (const Step& step : Script()) {
             SCOPED_TRACE(step.name);
-            IDispatch* target = step.on == On::kHandler ? static_cast<IDispatch*>(handler.Get())
-                                                        : joystick.Get();
+            IDispatch* target =
+                step.on == On::kHandler ? static_cast<IDispatch*>(handler.Get()) : joystick.Get();
             DISPID id = step.dispId;
             if (byName) {
                 const std::string_view name = step.name;
@@ -372,13 +384,15 @@ TEST_F(JoystickAutomationTest, ASlowSinkGetsTheNewestPositionAndEveryButton) {
     int moves = 0;
     std::vector<std::string> buttons;
     for (const std::string& e : sink->Events()) {
-        if (e.starts_with("JoystickMove")) ++moves;
-        if (e.starts_with("ButtonDown")) buttons.push_back(e);
+        if (e.starts_with("JoystickMove"))
+            ++moves;
+        if (e.starts_with("ButtonDown"))
+            buttons.push_back(e);
     }
     EXPECT_LT(moves, kMoves);
-    EXPECT_EQ(buttons, (std::vector<std::string>{"ButtonDown(0,1)", "ButtonDown(0,2)",
-                                                 "ButtonDown(0,3)", "ButtonDown(0,4)",
-                                                 "ButtonDown(0,5)"}));
+    EXPECT_EQ(buttons,
+              (std::vector<std::string>{"ButtonDown(0,1)", "ButtonDown(0,2)", "ButtonDown(0,3)",
+                                        "ButtonDown(0,4)", "ButtonDown(0,5)"}));
     EXPECT_EQ(sink->Events().back(), "ButtonDown(0,5)") << "the move is older than the buttons";
 }
 
@@ -401,10 +415,12 @@ TEST_F(JoystickAutomationTest, AfterCloseNothingIsFiredAndEveryMemberIsDenied) {
 
     const typelib::Interface& itf = *typelib::FindInterface(IVellJoystick::kIid);
     for (const typelib::Member& member : itf.members) {
-        if (member.name == "Close") continue;
+        if (member.name == "Close")
+            continue;
         std::vector<Variant> args;
         for (const typelib::Param& p : member.params)
-            if (p.kind != typelib::ParamKind::kOutRetval) args.emplace_back();
+            if (p.kind != typelib::ParamKind::kOutRetval)
+                args.emplace_back();
         const std::uint16_t flags = member.kind == typelib::MemberKind::kMethod        ? M
                                     : member.kind == typelib::MemberKind::kPropertyGet ? G
                                                                                        : P;

@@ -32,6 +32,8 @@ class ApacheTest : public testing::Test {
         delete problem;
     }
     void SetUp() override {
+        if (!apache && testpeers::PeersRequired())
+            FAIL() << "Apache httpd could not be started: " << *problem;
         if (!apache)
             GTEST_SKIP() << "Apache httpd could not be started: " << *problem;
     }
@@ -135,6 +137,8 @@ class TinyproxyTest : public testing::Test {
         delete problem;
     }
     void SetUp() override {
+        if (!proxy && testpeers::PeersRequired())
+            FAIL() << "tinyproxy could not be started: " << *problem;
         if (!proxy)
             GTEST_SKIP() << "tinyproxy could not be started: " << *problem;
     }
@@ -219,6 +223,8 @@ class TlsTest : public testing::Test {
         delete problem;
     }
     void SetUp() override {
+        if (!problem->empty() && testpeers::PeersRequired())
+            FAIL() << *problem;
         if (!problem->empty())
             GTEST_SKIP() << *problem;
     }

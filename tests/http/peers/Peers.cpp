@@ -71,6 +71,10 @@ void TempDir::Write(const std::string& name, const std::string& text) const {
     chmod(File(name).c_str(), 0644);
 }
 
+bool PeersRequired() {
+    return std::getenv("CI") || std::getenv("VJM_REQUIRE_PEERS");
+}
+
 int FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

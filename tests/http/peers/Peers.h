@@ -38,6 +38,10 @@ class TempDir {
     std::string myPath;
 };
 
+// True when a peer that cannot start must fail its tests instead of skipping them
+// (CI or VJM_REQUIRE_PEERS set in the environment).
+bool PeersRequired();
+
 // A loopback port that nothing listens on at the moment of the call.
 int FreePort();
 

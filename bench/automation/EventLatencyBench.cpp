@@ -2,12 +2,14 @@
 // the poll thread reads the press, the joystick posts it to the automation object,
 // whose command thread fires ButtonDown. Reported per poll interval (30 ms, the
 // default, and 2 ms) as the median and the 99th percentile over all presses, in
-// microseconds; the poll interval bounds the wait for the read.
+// microseconds; the poll interval bounds the wait for the read. A second benchmark
+// measures the automation object's share alone, from the device's button callback.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -56,7 +58,11 @@ class TimingSink : public JoystickEventSink {
     Clock::time_point myAt;
 };
 
-void ButtonPressToSink(benchmark::State& state) {
+// One simulated joystick with a connected TimingSink; runs `pressAndRelease` per
+// iteration, which gives the time the press took to reach the sink.
+void Measure(benchmark::State& state,
+             const std::function<Clock::duration(SimInputWorld&, IVellJoystick&, TimingSink&)>&
+                 pressAndRelease) {
     auto world = SimInputWorld::Create();
     SimJoystickSpec spec;
     spec.name = "Bench Stick";
@@ -68,38 +74,21 @@ void ButtonPressToSink(benchmark::State& state) {
         return;
     }
     SetInputSystemFactory([world] { return world->CreateInputSystem(); });
-    {
-        ComPtr<IVellJoystickHandler> handler;
-        CreateInstance(CLSID_VellJoystickHandler, handler);
-        std::int32_t count = 0;
-        handler->EnumerateJoysticks(&count);
-        ComPtr<IVellJoystick> joystick;
-        if (handler->GetJoystick(0, joystick.Put()) != S_OK) {
-            state.SkipWithError("no joystick");
-            SetInputSystemFactory(nullptr);
-            return;
-        }
+    ComPtr<IVellJoystickHandler> handler;
+    CreateInstance(CLSID_VellJoystickHandler, handler);
+    std::int32_t count = 0;
+    handler->EnumerateJoysticks(&count);
+    ComPtr<IVellJoystick> joystick;
+    if (handler->GetJoystick(0, joystick.Put()) == S_OK) {
         ComPtr<TimingSink> sink(new TimingSink);
         std::uint32_t cookie = 0;
         Advise(joystick.Get(), _IVellJoystickEvents::kIid, sink.Get(), &cookie);
-        joystick->put_PollInterval(static_cast<std::int32_t>(state.range(0)));
-        joystick->Activate();
-
         std::vector<double> micros;
-        // A press right after the previous release would always land just after a
-        // poll; a random pause spreads the presses over the poll cycle.
-        std::mt19937 random(42);
-        std::uniform_int_distribution<int> pause(0, static_cast<int>(state.range(0)) * 1000);
         for (auto _ : state) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-            const Clock::time_point pressed = Clock::now();
-            world->SetButton(kInstance, 1, true);
-            const Clock::time_point fired = sink->Wait(true);
-            const double seconds = std::chrono::duration<double>(fired - pressed).count();
+            const double seconds =
+                std::chrono::duration<double>(pressAndRelease(*world, *joystick, *sink)).count();
             state.SetIterationTime(seconds);
             micros.push_back(seconds * 1e6);
-            world->SetButton(kInstance, 1, false);
-            sink->Wait(false);
         }
         std::sort(micros.begin(), micros.end());
         if (!micros.empty()) {
@@ -108,59 +97,51 @@ void ButtonPressToSink(benchmark::State& state) {
                 micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
         }
         joystick->Close();
+    } else {
+        state.SkipWithError("no joystick");
     }
+    joystick.Reset();
+    handler.Reset();
     SetInputSystemFactory(nullptr);
 }
 
-// The automation object's share alone: from the device's button callback to the
-// sink call (post, wake the idle command thread, fire).
+void ButtonPressToSink(benchmark::State& state) {
+    const auto pollInterval = static_cast<std::int32_t>(state.range(0));
+    // A press right after the previous release would always land just after a
+    // poll; a random pause spreads the presses over the poll cycle.
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> pause(0, pollInterval * 1000);
+    bool activated = false;
+    Measure(state, [&](SimInputWorld& world, IVellJoystick& joystick, TimingSink& sink) {
+        if (!activated) {
+            joystick.put_PollInterval(pollInterval);
+            joystick.Activate();
+            activated = true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        const Clock::time_point pressed = Clock::now();
+        world.SetButton(kInstance, 1, true);
+        const Clock::time_point fired = sink.Wait(true);
+        world.SetButton(kInstance, 1, false);
+        sink.Wait(false);
+        return fired - pressed;
+    });
+}
+
+// Post, wake of the idle command thread, fire.
 void ButtonCallbackToSink(benchmark::State& state) {
-    auto world = SimInputWorld::Create();
-    SimJoystickSpec spec;
-    spec.name = "Bench Stick";
-    spec.instanceGuid = kInstance;
-    spec.buttons = 2;
-    std::string error;
-    world->AddJoystick(spec, error);
-    SetInputSystemFactory([world] { return world->CreateInputSystem(); });
-    {
-        ComPtr<IVellJoystickHandler> handler;
-        CreateInstance(CLSID_VellJoystickHandler, handler);
-        std::int32_t count = 0;
-        handler->EnumerateJoysticks(&count);
-        ComPtr<IVellJoystick> joystick;
-        if (handler->GetJoystick(0, joystick.Put()) != S_OK) {
-            state.SkipWithError("no joystick");
-            SetInputSystemFactory(nullptr);
-            return;
-        }
-        auto& automation = *static_cast<automation::CVellJoystick*>(joystick.Get());
-        ComPtr<TimingSink> sink(new TimingSink);
-        std::uint32_t cookie = 0;
-        Advise(joystick.Get(), _IVellJoystickEvents::kIid, sink.Get(), &cookie);
-        std::vector<double> micros;
-        for (auto _ : state) {
-            const Clock::time_point posted = Clock::now();
-            automation.OnButton(1, 1);
-            const Clock::time_point fired = sink->Wait(true);
-            const double seconds = std::chrono::duration<double>(fired - posted).count();
-            state.SetIterationTime(seconds);
-            micros.push_back(seconds * 1e6);
-            automation.OnButton(1, 0);
-            sink->Wait(false);
-        }
-        std::sort(micros.begin(), micros.end());
-        if (!micros.empty()) {
-            state.counters["median_us"] = micros[micros.size() / 2];
-            state.counters["p99_us"] =
-                micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-        }
-    }
-    SetInputSystemFactory(nullptr);
+    Measure(state, [](SimInputWorld&, IVellJoystick& joystick, TimingSink& sink) {
+        auto& automation = static_cast<automation::CVellJoystick&>(joystick);
+        const Clock::time_point posted = Clock::now();
+        automation.OnButton(1, 1);
+        const Clock::time_point fired = sink.Wait(true);
+        automation.OnButton(1, 0);
+        sink.Wait(false);
+        return fired - posted;
+    });
 }
 
 BENCHMARK(ButtonCallbackToSink)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
-
 BENCHMARK(ButtonPressToSink)
     ->Arg(30)
     ->Arg(2)

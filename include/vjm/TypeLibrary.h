@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vjm/Unknown.h"
 
@@ -92,5 +94,20 @@ const Member* FindMember(const Interface& itf, std::string_view name);
 
 // "long", "float", "VARIANT_BOOL", "string", "int64", or the interface name for an object.
 std::string_view TypeName(const Param& param);
+
+// One entry that registering a class writes under HKEY_CLASSES_ROOT: a key, and a
+// value of it (`name` empty for the key's default value). A key written without
+// a value has hasValue false.
+struct RegistryEntry {
+    std::string key;
+    std::string name;
+    std::string value;
+    bool hasValue = true;
+};
+
+// What a registration of `cls` with the library at `modulePath` consists of, in
+// the order it is written. Nothing on this platform writes it (DllRegisterServer
+// has no registry to write to); tools list it.
+std::vector<RegistryEntry> RegistrationOf(const Class& cls, std::string_view modulePath);
 
 }  // namespace vjm::typelib

@@ -57,4 +57,27 @@ std::string_view TypeName(const Param& param) {
     return VarTypeName(param.type);
 }
 
+std::vector<RegistryEntry> RegistrationOf(const Class& cls, std::string_view modulePath) {
+    const std::string clsid = ToString(cls.clsid, UuidBraces::kWith);
+    const std::string progId(cls.progId);
+    const std::string independent(cls.versionIndependentProgId);
+    const std::string display(cls.displayName);
+    const std::string classKey = "CLSID\\" + clsid;
+    return {
+        {progId, "", display},
+        {progId + "\\CLSID", "", clsid},
+        {independent, "", display},
+        {independent + "\\CLSID", "", clsid},
+        {independent + "\\CurVer", "", progId},
+        {classKey, "", display},
+        {classKey + "\\ProgID", "", progId},
+        {classKey + "\\VersionIndependentProgID", "", independent},
+        {classKey + "\\Programmable", "", "", false},
+        {classKey + "\\InprocServer32", "", std::string(modulePath)},
+        {classKey + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {classKey, "AppID", ""},
+        {classKey + "\\TypeLib", "", ToString(GetLibrary().libraryId, UuidBraces::kWith)},
+    };
+}
+
 }  // namespace vjm::typelib

@@ -417,8 +417,10 @@ HRESULT Joystick::ExecuteDeactivate() {
         return S_FALSE;
     if (GetState() != kStateRunning)
         return E_FAIL;
-    const bool stop = std::any_of(myLastSent.value.begin(), myLastSent.value.end(),
-                                  [](std::int32_t speed) { return speed != 0; });
+    // A hand-over still outstanding may already have reached the camera.
+    const bool stop =
+        !myReadyToSend || std::any_of(myLastSent.value.begin(), myLastSent.value.end(),
+                                      [](std::int32_t speed) { return speed != 0; });
     mySender->Deactivate(stop);
     myPollThread.Stop();
     SetStatus(-kJoystickActive);
@@ -494,6 +496,11 @@ void Joystick::ExecuteSent(const MoveValues* sent) {
 // Hands the wanted speeds to the sender if they differ from the last sent ones;
 // from then on one request is outstanding until its completion command arrives.
 void Joystick::HandOver() {
+    // The sender is stopped while the joystick is inactive: a completion or a move
+    // taken in after the deactivation must not leave speeds waiting in it, which
+    // would go out stale at the next activation, next to a new hand-over.
+    if (!myActive)
+        return;
     myWanted.changeMask = ChangeMask(myWanted.value, myLastSent.value);
     if (myWanted.changeMask == 0)
         return;

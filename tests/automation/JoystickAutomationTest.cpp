@@ -10,6 +10,7 @@
 #include "EventRecorder.h"
 #include "VariantPrinter.h"
 #include "automation/CVellJoystick.h"
+#include "camera/CameraSimulator.h"
 #include "devicelibs/sim/SimInputWorld.h"
 #include "joystick/Joystick.h"
 #include "platform/Guid.h"
@@ -347,6 +348,24 @@ TEST_F(JoystickAutomationTest, ErrorsCarryTheirTextAndStopTheDeviceWhenUnexpecte
                    (std::stoi(e.substr(e.rfind(',') + 1)) & JOYSTICK_ACTIVE) == 0;
         }));
     }
+}
+
+TEST_F(JoystickAutomationTest, AFailedSendArrivesWithTheSendersDescription) {
+    CameraSimulatorOptions options;
+    options.failEvery = 1;  // every request gets a 404 page titled "404 Not Found"
+    CameraSimulator camera(std::move(options));
+    ASSERT_EQ(camera.Start(), S_OK);
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    ComPtr<EventRecorder> sink = Connect(joystick.Get());
+    ASSERT_EQ(joystick->put_PTZControlURL(camera.BaseUrl() + "/axis-cgi/com/ptz.cgi"), S_OK);
+    ActivateAndWaitUntilAcquired(joystick.Get(), *sink);
+    world->SetAxis(kInstance, SimAxis::kX, 1000);
+    // The sender describes a failed request by the error page's title, in lower case.
+    ASSERT_TRUE(
+        sink->WaitFor("Error(0,-2147220477,Unable to send command to camera: 404 not found)"))
+        << ::testing::PrintToString(sink->Events());
+    ASSERT_EQ(joystick->Close(), S_OK);
+    camera.Stop();
 }
 
 TEST_F(JoystickAutomationTest, TwoSinksInConnectionOrderPastAFailingFirst) {

@@ -193,6 +193,26 @@ TEST(TypeLibraryTest, ListsTheLibraryAndResolvesItsNames) {
     EXPECT_TRUE(sawBacklight);
 }
 
+TEST(TypeLibraryTest, RegistrationNamesTheCurrentVersionOfTheIndependentProgId) {
+    const typelib::Class* handler = typelib::FindClass(CLSID_VellJoystickHandler);
+    ASSERT_NE(handler, nullptr);
+    const auto entries = typelib::RegistrationOf(*handler, "/usr/lib/libVellJoystickModule.so.2");
+    const auto find = [&](std::string_view key, std::string_view name = "") {
+        for (const typelib::RegistryEntry& e : entries)
+            if (e.key == key && e.name == name)
+                return e.value;
+        return std::string("(absent)");
+    };
+    EXPECT_EQ(find("VellJoystickModule.VellJoystickHandler\\CurVer"),
+              "VellJoystickModule.VellJoystickHandle.1");
+    EXPECT_EQ(find("VellJoystickModule.VellJoystickHandle.1\\CLSID"),
+              "{5C28E4D4-539F-4C9B-87EA-E483D9AF37A8}");
+    const std::string classKey = "CLSID\\{5C28E4D4-539F-4C9B-87EA-E483D9AF37A8}";
+    EXPECT_EQ(find(classKey + "\\InprocServer32"), "/usr/lib/libVellJoystickModule.so.2");
+    EXPECT_EQ(find(classKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(find(classKey + "\\TypeLib"), "{F0AC9F23-2056-412A-ABB8-6C46FA901163}");
+}
+
 TEST(UuidTest, TextFormsRoundTrip) {
     EXPECT_EQ(ToString(IVellJoystick::kIid), "734363E5-427A-4D69-90AB-51D1451CA2C4");
     EXPECT_EQ(UuidFromString("{734363e5-427a-4d69-90ab-51d1451ca2c4}"), IVellJoystick::kIid);

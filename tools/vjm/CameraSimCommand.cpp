@@ -16,7 +16,7 @@
 namespace vjm::tool {
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"listen"},   {"auth"},       {"user"},     {"password-env"}, {"password"},
     {"delay-ms"}, {"fail-every"}, {"duration"}, {"json", false},
 };

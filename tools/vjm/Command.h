@@ -14,9 +14,9 @@ namespace vjm::tool {
 
 struct Command {
     std::string_view name;
-    std::string_view summary;             // one line for the overall usage
-    std::string_view usage;               // the options, as printed after "usage: vjm <name>"
-    std::span<const OptionSpec> options;  // besides the common --simulate and --help
+    std::string_view summary;            // one line for the overall usage
+    std::string_view usage;              // the options, as printed after "usage: vjm <name>"
+    std::span<const OptionDef> options;  // besides the common --simulate and --help
     std::size_t maxPositionals = 0;
     int (*run)(const ParsedArgs& args) = nullptr;
 };

@@ -8,10 +8,10 @@ namespace vjm::tool {
 
 namespace {
 
-const OptionSpec* FindSpec(std::span<const OptionSpec> specs, std::string_view name) {
-    for (const OptionSpec& spec : specs) {
-        if (spec.name == name)
-            return &spec;
+const OptionDef* FindOption(std::span<const OptionDef> table, std::string_view name) {
+    for (const OptionDef& option : table) {
+        if (option.name == name)
+            return &option;
     }
     return nullptr;
 }
@@ -22,7 +22,7 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
-ParsedArgs ParsedArgs::Parse(std::span<const std::string> words, std::span<const OptionSpec> specs,
+ParsedArgs ParsedArgs::Parse(std::span<const std::string> words, std::span<const OptionDef> table,
                              std::size_t maxPositionals) {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -45,11 +45,11 @@ ParsedArgs ParsedArgs::Parse(std::span<const std::string> words, std::span<const
             inlineValue = std::string(body.substr(equals + 1));
             body = body.substr(0, equals);
         }
-        const OptionSpec* spec = FindSpec(specs, body);
-        if (spec == nullptr)
+        const OptionDef* option = FindOption(table, body);
+        if (option == nullptr)
             throw UsageError("unknown option --" + std::string(body));
         std::string value;
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (inlineValue) {
                 value = *inlineValue;
             } else if (i + 1 < words.size()) {
@@ -61,7 +61,7 @@ ParsedArgs ParsedArgs::Parse(std::span<const std::string> words, std::span<const
             throw UsageError("--" + std::string(body) + " takes no value");
         }
         auto& slot = parsed.myValues[std::string(body)];
-        if (!slot.empty() && !spec->repeatable) {
+        if (!slot.empty() && !option->repeatable) {
             throw UsageError("--" + std::string(body) + " is given more than once");
         }
         slot.push_back(std::move(value));

@@ -35,7 +35,7 @@ class ToolError : public std::runtime_error {
     int myExitCode;
 };
 
-struct OptionSpec {
+struct OptionDef {
     std::string_view name;  // without the leading "--"
     bool takesValue = true;
     bool repeatable = false;
@@ -45,7 +45,7 @@ class ParsedArgs {
   public:
     // Accepts "--name value", "--name=value" and flags; words that do not start
     // with "--" are positional, up to maxPositionals of them. "--" ends the options.
-    static ParsedArgs Parse(std::span<const std::string> words, std::span<const OptionSpec> specs,
+    static ParsedArgs Parse(std::span<const std::string> words, std::span<const OptionDef> table,
                             std::size_t maxPositionals = 0);
 
     bool Has(std::string_view name) const;

@@ -75,9 +75,9 @@ void Console::Line(std::string_view text) {
     std::fflush(stdout);
 }
 
-void Console::Json(const nlohmann::json& object) {
+void Console::Json(const nlohmann::ordered_json& object) {
     // Replacement keeps a device name with broken UTF-8 printable instead of throwing.
-    Line(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    Line(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void Console::ClearStatusLocked() {

@@ -32,8 +32,8 @@ class Console {
 
     // Prints one line (above the status line, if there is one).
     void Line(std::string_view text);
-    // Prints one JSON object on one line.
-    void Json(const nlohmann::json& object);
+    // Prints one JSON object on one line, keys in the order they were added.
+    void Json(const nlohmann::ordered_json& object);
 
   private:
     Console();

@@ -14,7 +14,7 @@
 namespace vjm::tool {
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"axis", true, true}, {"svg"}};
+constexpr OptionDef kOptions[] = {{"axis", true, true}, {"svg"}};
 
 // Positions worth reading off: the dead zone's edge, the middle, the end stop.
 constexpr int kSamplePositions[] = {0, 25, 26, 100, 250, 500, 750, 900, 970, 1000};

@@ -46,10 +46,10 @@ int DemoLengthMs() {
 }
 
 std::string DemoScenarioJson() {
-    nlohmann::json timeline = nlohmann::json::array();
+    nlohmann::ordered_json timeline = nlohmann::ordered_json::array();
     timeline.push_back({{"at", 0}, {"x", 0}, {"y", 0}, {"z", 0}});
     for (const DemoStep& step : DemoSteps()) {
-        nlohmann::json entry = {{"at", step.atMs}};
+        nlohmann::ordered_json entry = {{"at", step.atMs}};
         if (step.x)
             entry["x"] = *step.x;
         if (step.y)
@@ -61,11 +61,11 @@ std::string DemoScenarioJson() {
         }
         timeline.push_back(entry);
     }
-    nlohmann::json joystick = {{"name", kDemoJoystickName},
-                               {"axes", {"x", "y", "z"}},
-                               {"buttons", 4},
-                               {"timeline", timeline}};
-    return nlohmann::json{{"joysticks", {joystick}}}.dump(2);
+    nlohmann::ordered_json joystick = {{"name", kDemoJoystickName},
+                                       {"axes", {"x", "y", "z"}},
+                                       {"buttons", 4},
+                                       {"timeline", timeline}};
+    return nlohmann::ordered_json{{"joysticks", {joystick}}}.dump(2);
 }
 
 std::vector<std::array<int, 3>> DemoSpeedsAfterEachStep() {

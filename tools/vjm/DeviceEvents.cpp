@@ -25,8 +25,8 @@ std::string DeviceEvent::Text(std::string_view param) const {
     return {};
 }
 
-nlohmann::json ToJson(const DeviceEvent& event) {
-    nlohmann::json object = {
+nlohmann::ordered_json ToJson(const DeviceEvent& event) {
+    nlohmann::ordered_json object = {
         {"t_ms", event.tMs}, {"device", event.device}, {"id", event.id}, {"event", event.name}};
     for (const auto& [name, value] : event.args) {
         std::string key(name);

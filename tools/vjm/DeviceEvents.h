@@ -37,7 +37,7 @@ struct DeviceEvent {
 };
 
 // {"t_ms", "device", "id", "event", <arguments under their parameter names>}.
-nlohmann::json ToJson(const DeviceEvent& event);
+nlohmann::ordered_json ToJson(const DeviceEvent& event);
 // "  1234 ms  joystick 1  ButtonDown  buttonIndex=3"; error codes get their names.
 std::string ToText(const DeviceEvent& event);
 

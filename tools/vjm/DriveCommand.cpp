@@ -60,7 +60,7 @@ const Command& DriveCommand() {
         "MS] [--poll-interval MS] [--axis "
         "AXIS:deadzone=N,threshold=N,overlap=N,sensitivity=F,curve=F,inverted=BOOL]... [--map "
         "JOYAXIS:CAMAXIS]... [--duration MS] [--json]",
-        DriveOptions::Specs(),
+        DriveOptions::Options(),
         0,
         Run,
     };

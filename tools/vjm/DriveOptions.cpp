@@ -8,7 +8,7 @@ namespace vjm::tool {
 
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionDef kOptions[] = {
     {"url"},
     {"joystick"},
     {"user"},
@@ -36,8 +36,8 @@ DriveOptions::~DriveOptions() {
     WipeSecret(proxyPassword);
 }
 
-std::span<const OptionSpec> DriveOptions::Specs() {
-    return kSpecs;
+std::span<const OptionDef> DriveOptions::Options() {
+    return kOptions;
 }
 
 void CheckCameraUrl(const std::string& url) {

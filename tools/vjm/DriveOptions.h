@@ -36,7 +36,7 @@ struct DriveOptions {
     DriveOptions& operator=(const DriveOptions&) = delete;
     ~DriveOptions();
 
-    static std::span<const OptionSpec> Specs();
+    static std::span<const OptionDef> Options();
     // Throws UsageError for bad options, ToolError for a password that cannot be read.
     static void Parse(const ParsedArgs& args, DriveOptions& options);
 };

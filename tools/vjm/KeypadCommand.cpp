@@ -10,7 +10,7 @@
 namespace vjm::tool {
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"keypad"}, {"lamp", true, true}, {"all-lamps"},    {"brightness"}, {"text"}, {"row"},
     {"align"},  {"contrast"},         {"clear", false},
 };

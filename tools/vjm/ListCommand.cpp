@@ -9,9 +9,9 @@
 namespace vjm::tool {
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"json", false}};
+constexpr OptionDef kOptions[] = {{"json", false}};
 
-nlohmann::json DescribeJoystick(std::int32_t index, IVellJoystick& joystick) {
+nlohmann::ordered_json DescribeJoystick(std::int32_t index, IVellJoystick& joystick) {
     std::int32_t id = 0, status = 0, axes = 0, buttons = 0;
     std::string name, guid, productGuid;
     joystick.get_Id(&id);
@@ -26,7 +26,7 @@ nlohmann::json DescribeJoystick(std::int32_t index, IVellJoystick& joystick) {
             {"axes", axes},     {"buttons", buttons}};
 }
 
-nlohmann::json DescribeKeyPad(std::int32_t index, IVellKeyPad& keypad) {
+nlohmann::ordered_json DescribeKeyPad(std::int32_t index, IVellKeyPad& keypad) {
     std::int32_t id = 0, rows = 0, chars = 0;
     std::string name;
     keypad.get_Id(&id);
@@ -40,7 +40,7 @@ nlohmann::json DescribeKeyPad(std::int32_t index, IVellKeyPad& keypad) {
             {"displayChars", chars}};
 }
 
-nlohmann::json DescribeJogDial(std::int32_t index, IVellJogDial& jogdial) {
+nlohmann::ordered_json DescribeJogDial(std::int32_t index, IVellJogDial& jogdial) {
     std::int32_t id = 0;
     std::string name;
     jogdial.get_Id(&id);
@@ -52,7 +52,8 @@ nlohmann::json DescribeJogDial(std::int32_t index, IVellJogDial& jogdial) {
 template <class Handler, class Device>
 void DescribeAll(Handler* handler, std::int32_t count,
                  HRESULT (Handler::*get)(std::int32_t, Device**),
-                 nlohmann::json (*describe)(std::int32_t, Device&), nlohmann::json& into) {
+                 nlohmann::ordered_json (*describe)(std::int32_t, Device&),
+                 nlohmann::ordered_json& into) {
     for (std::int32_t i = 0; i < count; ++i) {
         ComPtr<Device> device;
         if ((handler->*get)(i, device.Put()) != S_OK)
@@ -62,10 +63,10 @@ void DescribeAll(Handler* handler, std::int32_t count,
     }
 }
 
-nlohmann::json ListDevices(const Handlers& handlers) {
-    nlohmann::json result = {{"joysticks", nlohmann::json::array()},
-                             {"keypads", nlohmann::json::array()},
-                             {"jogdials", nlohmann::json::array()}};
+nlohmann::ordered_json ListDevices(const Handlers& handlers) {
+    nlohmann::ordered_json result = {{"joysticks", nlohmann::ordered_json::array()},
+                                     {"keypads", nlohmann::ordered_json::array()},
+                                     {"jogdials", nlohmann::ordered_json::array()}};
     DescribeAll(handlers.joysticks.Get(), CountJoysticks(handlers.joysticks.Get()),
                 &IVellJoystickHandler::GetJoystick, DescribeJoystick, result["joysticks"]);
     DescribeAll(handlers.keypads.Get(), CountKeyPads(handlers.keypads.Get()),
@@ -75,7 +76,7 @@ nlohmann::json ListDevices(const Handlers& handlers) {
     return result;
 }
 
-void PrintText(const nlohmann::json& devices) {
+void PrintText(const nlohmann::ordered_json& devices) {
     Console& out = Console::Instance();
     const auto& joysticks = devices["joysticks"];
     out.Line("joysticks: " +
@@ -104,7 +105,7 @@ void PrintText(const nlohmann::json& devices) {
 
 int Run(const ParsedArgs& args) {
     Handlers handlers = CreateHandlers(true, true, true);
-    nlohmann::json devices = ListDevices(handlers);
+    nlohmann::ordered_json devices = ListDevices(handlers);
     if (args.Has("json")) {
         Console::Instance().Json(devices);
     } else {

@@ -12,7 +12,7 @@
 namespace vjm::tool {
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"duration"}, {"json", false}};
+constexpr OptionDef kOptions[] = {{"duration"}, {"json", false}};
 
 // One activated device with its sink connected.
 struct Attached {

@@ -13,7 +13,7 @@ namespace {
 
 using namespace vjm::typelib;
 
-constexpr OptionSpec kOptions[] = {{"json", false}};
+constexpr OptionDef kOptions[] = {{"json", false}};
 
 std::string_view KindName(MemberKind kind) {
     switch (kind) {
@@ -53,8 +53,8 @@ std::string Hex(std::int32_t value) {
     return text;
 }
 
-nlohmann::json LibraryJson(const Library& library) {
-    nlohmann::json classes = nlohmann::json::array();
+nlohmann::ordered_json LibraryJson(const Library& library) {
+    nlohmann::ordered_json classes = nlohmann::ordered_json::array();
     for (const Class& c : library.classes) {
         classes.push_back(
             {{"implementationName", c.implementationName},
@@ -64,14 +64,14 @@ nlohmann::json LibraryJson(const Library& library) {
              {"progId", c.progId},
              {"versionIndependentProgId", c.versionIndependentProgId},
              {"defaultInterface", c.defaultInterface ? c.defaultInterface->name : ""},
-             {"eventInterface", c.eventInterface ? nlohmann::json(c.eventInterface->name)
-                                                 : nlohmann::json(nullptr)}});
+             {"eventInterface", c.eventInterface ? nlohmann::ordered_json(c.eventInterface->name)
+                                                 : nlohmann::ordered_json(nullptr)}});
     }
-    nlohmann::json interfaces = nlohmann::json::array();
+    nlohmann::ordered_json interfaces = nlohmann::ordered_json::array();
     for (const Interface& itf : library.interfaces) {
-        nlohmann::json members = nlohmann::json::array();
+        nlohmann::ordered_json members = nlohmann::ordered_json::array();
         for (const Member& m : itf.members) {
-            nlohmann::json params = nlohmann::json::array();
+            nlohmann::ordered_json params = nlohmann::ordered_json::array();
             for (const Param& p : m.params) {
                 params.push_back(
                     {{"name", p.name}, {"type", TypeName(p)}, {"kind", KindName(p.kind)}});
@@ -86,9 +86,9 @@ nlohmann::json LibraryJson(const Library& library) {
                               {"kind", KindName(itf.kind)},
                               {"members", members}});
     }
-    nlohmann::json enumerations = nlohmann::json::array();
+    nlohmann::ordered_json enumerations = nlohmann::ordered_json::array();
     for (const Enumeration& e : library.enumerations) {
-        nlohmann::json values = nlohmann::json::array();
+        nlohmann::ordered_json values = nlohmann::ordered_json::array();
         for (const EnumValue& v : e.values)
             values.push_back({{"name", v.name}, {"value", v.value}});
         enumerations.push_back({{"name", e.name}, {"values", values}});

@@ -16,7 +16,7 @@ const Command* const kCommands[] = {
     &DemoCommand(), &TypelibCommand(), &CurveCommand(), &KeypadCommand(),
 };
 
-constexpr OptionSpec kCommonOptions[] = {
+constexpr OptionDef kCommonOptions[] = {
     {"simulate", true, false},
     {"help", false, false},
 };
@@ -64,11 +64,11 @@ int Run(int argc, char** argv) {
         PrintOverallUsage(stderr);
         return 2;
     }
-    std::vector<OptionSpec> specs(std::begin(kCommonOptions), std::end(kCommonOptions));
-    specs.insert(specs.end(), command->options.begin(), command->options.end());
+    std::vector<OptionDef> table(std::begin(kCommonOptions), std::end(kCommonOptions));
+    table.insert(table.end(), command->options.begin(), command->options.end());
     try {
         std::span<const std::string> rest(words.data() + 1, words.size() - 1);
-        ParsedArgs args = ParsedArgs::Parse(rest, specs, command->maxPositionals);
+        ParsedArgs args = ParsedArgs::Parse(rest, table, command->maxPositionals);
         if (args.Has("help")) {
             PrintCommandUsage(stdout, *command);
             return 0;

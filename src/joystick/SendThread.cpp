@@ -23,6 +23,9 @@ SendThread::~SendThread() {
 HRESULT SendThread::Activate(MainThread* owner) {
     if (GetState() == kStatePaused)
         return Resume();
+    // A hand-over that arrived while stopped is stale: the joystick hands over
+    // afresh once it is active.
+    myWakeEvent.Reset();
     return Start(0, owner, nullptr, kCommandPriority);
 }
 
@@ -32,9 +35,16 @@ void SendThread::Send(const MoveValues& speeds) {
 }
 
 void SendThread::Deactivate(bool stopCamera) {
+    // A request aborted here is not a failed send: the pass that carried it sees
+    // the new generation and reports nothing.
+    myGeneration.fetch_add(1);
     myHttpClient.Close(true);
-    Stop();
-    if (!stopCamera)
+    const std::uint32_t state = GetState();
+    const bool wasRunning = state == kStateRunning || state == kStatePaused;
+    const bool abandoned = Stop() != 0 && wasRunning;
+    // An abandoned pass may still be inside the HTTP client, which serves one
+    // thread at a time: no stop request then.
+    if (!stopCamera || abandoned)
         return;
     // Pan and tilt only: the stop request ends in continuouspantiltmove=0,0.
     myPendingMove = MoveValues{kMaskFirst | kMaskSecond, {0, 0, 0}};
@@ -47,6 +57,9 @@ void SendThread::Deactivate(bool stopCamera) {
 }
 
 void SendThread::SetNetworkTimeout(std::int32_t ms) {
+    // The HTTP client refuses 0 and below; the stop time-out follows only what it takes.
+    if (ms <= 0)
+        return;
     SetStopTimeout(static_cast<std::uint32_t>(ms) + 100);
     std::lock_guard<std::mutex> hold(mySettingsLock);
     mySettings.connectionTimeoutMs = ms;
@@ -149,6 +162,7 @@ HRESULT SendThread::SendRequest(const std::string& requestText, std::string* err
 HRESULT SendThread::DoWork() {
     if (Event::WaitAny(myWakeEvent, StopSignal(), kInfinite) != 0)
         return 1;
+    const std::uint32_t generation = myGeneration.load();
     const SharedText url = ApplySettings();
     const std::string requestText = BuildRequestText(url, myPendingMove);
     if (requestText.empty())
@@ -156,7 +170,7 @@ HRESULT SendThread::DoWork() {
     std::string errorText;
     const HRESULT result = SendRequest(requestText, &errorText);
     MainThread* owner = GetOwner();
-    if (owner) {
+    if (owner && generation == myGeneration.load()) {
         if (Failed(result)) {
             owner->Post(new SendErrorCommand(SharedText(errorText)));
         } else {

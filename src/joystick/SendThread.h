@@ -15,6 +15,7 @@
 // may then send the stop request on the calling thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -72,6 +73,9 @@ class SendThread final : public WorkerThread, public PtzSpeedSender {
     HttpClient myHttpClient;
     MoveValues myPendingMove;  // written by the joystick thread while the worker waits
     Event myWakeEvent{Event::Mode::kAutoReset};
+    // Advanced by every deactivation; a pass that started under an older
+    // generation reports nothing.
+    std::atomic<std::uint32_t> myGeneration{0};
 
     std::mutex mySettingsLock;
     Settings mySettings;  // mySettingsLock

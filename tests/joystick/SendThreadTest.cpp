@@ -156,7 +156,22 @@ TEST_F(SendThreadCameraTest, DeactivationStopsPanAndTiltOnly) {
     EXPECT_EQ(myCamera->Requests().size(), 2u);
 }
 
-TEST_F(SendThreadCameraTest, DigestNonceCountGoesOnAcrossRequests) {
+TEST_F(SendThreadCameraTest, ARequestAbortedByDeactivationReportsNothing) {
+    CameraSimulatorOptions options;
+    options.delayMs = 5000;
+    StartCamera(options);
+    mySender.Send(Speeds(3, 10, 0, 0));
+    ASSERT_TRUE(myCamera->WaitForArrivals(1, 5s));
+    mySender.Deactivate(false);
+
+    // Completions and this marker reach the owner in posting order.
+    constexpr std::uint32_t kMarkerId = 99;
+    myOwner.Post(new CommandItem(kMarkerId, kCommandPriority));
+    ASSERT_TRUE(myOwner.WaitFor(1));
+    EXPECT_EQ(myOwner.Completions()[0].id, kMarkerId);
+}
+
+TEST_F(SendThreadCameraTest, DigestCredentialsAreAcceptedOnEveryRequest) {
     CameraSimulatorOptions options;
     options.auth = CameraAuth::kDigest;
     options.user = "operator";

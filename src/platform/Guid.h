@@ -5,23 +5,16 @@
 // parsing also accepts upper case and, where allowed, surrounding braces.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "vjm/Uuid.h"
+
 namespace vjm {
 
-struct Guid {
-    std::uint32_t data1 = 0;
-    std::uint16_t data2 = 0;
-    std::uint16_t data3 = 0;
-    std::array<std::uint8_t, 8> data4{};
-
-    friend bool operator==(const Guid&, const Guid&) = default;
-    friend auto operator<=>(const Guid&, const Guid&) = default;
-};
+// The same 128-bit value as the public class and interface ids.
+using Guid = Uuid;
 
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in lower case.
 std::string GuidToString(const Guid& guid);

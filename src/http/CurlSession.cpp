@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t kReadAheadLimit = 256 * 1024;
 // Slice of one poll when there is no receive time-out (the loop polls again).
 constexpr int kIdlePollMs = 1000;
+// Sent with every request: a caching proxy must never answer a repeated camera
+// command (a second "stop", say) from its cache instead of passing it on.
+constexpr const char* kNoCacheHeaders[] = {"Pragma: no-cache", "Cache-Control: no-cache"};
 
 std::uint64_t NowMs() {
     using namespace std::chrono;
@@ -69,8 +72,12 @@ bool Ignores(std::uint32_t flags, int verifyError) {
     }
 }
 
-curl_slist* MakeList(const std::vector<std::string>& lines) {
-    curl_slist* list = nullptr;
+curl_slist* Append(curl_slist* list, const char* line) {
+    curl_slist* grown = curl_slist_append(list, line);
+    return grown ? grown : list;
+}
+
+curl_slist* MakeList(const std::vector<std::string>& lines, curl_slist* list = nullptr) {
     for (const auto& line : lines) {
         // A line break inside a value would start a header of the peer's choosing.
         if (line.find_first_of("\r\n") != std::string::npos)
@@ -126,7 +133,7 @@ bool CurlSession::Open(std::uint32_t* error) {
     return false;
 }
 
-void CurlSession::Prepare(CurlRequest request) {
+void CurlSession::Prepare(CurlRequest request, std::uint64_t generation) {
     std::lock_guard<std::mutex> transfer(myTransferLock);
     FinishIfArrived();
     Detach();
@@ -135,7 +142,9 @@ void CurlSession::Prepare(CurlRequest request) {
     myPendingOffset = 0;
     myDone = false;
     ResetResponse();
-    myAbort = false;
+    // Not "clear the abort": an Abort that came after the caller's generation, while
+    // it was setting up, still aborts this request.
+    myRequestGeneration = generation;
     myHasRequest = true;
     if (!myEasy)
         return;
@@ -145,6 +154,10 @@ void CurlSession::Prepare(CurlRequest request) {
     curl_easy_setopt(e, CURLOPT_URL, myRequest.url.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "HttpClient");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Removing the handle from the multi handle (an abort, the next request) must not
+    // wait for the threaded resolver to finish a slow name lookup; the lookup thread
+    // is left to end on its own.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     if (myRequest.isPost) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, myRequest.body.c_str());
@@ -201,7 +214,7 @@ std::uint32_t CurlSession::Send(const CurlSendOptions& options) {
     std::lock_guard<std::mutex> transfer(myTransferLock);
     if (!myEasy || !myMulti)
         return kInternetErrorInvalidHandle;
-    if (myAbort || !myHasRequest)
+    if (Aborted() || !myHasRequest)
         return kInternetErrorConnectionAborted;
     FinishIfArrived();
     Detach();
@@ -209,7 +222,9 @@ std::uint32_t CurlSession::Send(const CurlSendOptions& options) {
     CURL* e = myEasy;
     curl_slist_free_all(myServerHeaders);
     curl_slist_free_all(myProxyHeaders);
-    myServerHeaders = MakeList(options.serverHeaders);
+    curl_slist* noCache = nullptr;
+    for (const char* line : kNoCacheHeaders) noCache = Append(noCache, line);
+    myServerHeaders = MakeList(options.serverHeaders, noCache);
     myProxyHeaders = MakeList(options.proxyHeaders);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, myServerHeaders);
     curl_easy_setopt(e, CURLOPT_PROXYHEADER, myProxyHeaders);
@@ -248,6 +263,10 @@ std::uint32_t CurlSession::Send(const CurlSendOptions& options) {
     if (error)
         return error;
     if (myDone && myResult != CURLE_OK) {
+        // The answer is there; what went wrong after its headers (a reset, a short
+        // body) is the body read's to report.
+        if (FinalHeadersArrived())
+            return 0;
         // A proxy that refuses the tunnel still answered: its 407 is the response.
         long connectCode = 0;
         curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectCode);
@@ -261,7 +280,7 @@ std::uint32_t CurlSession::Send(const CurlSendOptions& options) {
 std::uint32_t CurlSession::ReadBody(char* buffer, std::size_t size, std::size_t* count) {
     *count = 0;
     std::lock_guard<std::mutex> transfer(myTransferLock);
-    if (myAbort)
+    if (Aborted())
         return kInternetErrorConnectionAborted;
     if (!myHasRequest || !myAttached)
         return kInternetErrorInvalidHandle;
@@ -288,27 +307,53 @@ std::uint32_t CurlSession::ReadBody(char* buffer, std::size_t size, std::size_t*
     }
 }
 
-void CurlSession::Abort() {
-    myAbort = true;
-    myHasRequest = false;
+std::uint64_t CurlSession::Abort() {
+    const std::uint64_t generation = ++myAbortGeneration;
     std::lock_guard<std::mutex> handles(myHandleLock);
     if (myMulti)
         curl_multi_wakeup(myMulti);
+    return generation;
+}
+
+bool CurlSession::FinalHeadersArrived() const {
+    int status = 0;
+    bool complete = false;
+    {
+        std::lock_guard<std::mutex> response(myResponseLock);
+        status = myStatus;
+        complete = myHeadersComplete;
+    }
+    if (!complete || status < 200)
+        return false;
+    // libcurl counts the status of the server's answers only, not the proxy's answer
+    // to CONNECT (whose headers also pass through OnHeader).
+    long responseCode = 0;
+    if (curl_easy_getinfo(myEasy, CURLINFO_RESPONSE_CODE, &responseCode) != CURLE_OK ||
+        responseCode != status)
+        return false;
+    if (myRequest.followRedirects && status >= 300 && status <= 399 && ResponseHeader("Location"))
+        return false;  // libcurl goes on to the new location
+    // libcurl answers these itself with the credentials; its last one ends with a
+    // body or the end of the transfer.
+    if (myRequest.platformAuthentication && (status == 401 || status == 407))
+        return false;
+    return true;
 }
 
 std::uint32_t CurlSession::Drive(Until until) {
     for (;;) {
-        if (myAbort)
+        if (Aborted())
             return kInternetErrorConnectionAborted;
         if (!Perform())
             return kInternetErrorInternal;
-        if (myAbort)
+        if (Aborted())
             return kInternetErrorConnectionAborted;
         if (myDone)
             return 0;
         int ready = 0;
-        if (until == Until::kResponse && myBodyStarted) {
-            // The response is there; take along what else has already arrived.
+        if (until == Until::kResponse && (myBodyStarted || FinalHeadersArrived())) {
+            // The response is there; take along what else has already arrived. The
+            // rest of the body, if any, is ReadBody's to wait for.
             if (myPendingBody.size() >= kReadAheadLimit)
                 return 0;
             curl_multi_poll(myMulti, nullptr, 0, 0, &ready);
@@ -357,7 +402,7 @@ void CurlSession::Detach() {
 void CurlSession::FinishIfArrived() {
     // Up to a bounded number of rounds, so that a peer that keeps streaming cannot
     // hold us here.
-    for (int round = 0; round < 64 && myAttached && !myDone && !myAbort; ++round) {
+    for (int round = 0; round < 64 && myAttached && !myDone && !Aborted(); ++round) {
         if (!Perform())
             return;
         if (myDone)
@@ -370,7 +415,7 @@ void CurlSession::FinishIfArrived() {
 }
 
 std::uint32_t CurlSession::MapResult(int code) const {
-    if (myAbort)
+    if (Aborted())
         return kInternetErrorConnectionAborted;
     if (myFirstVerifyError != X509_V_OK)
         return CertificateError(myFirstVerifyError);
@@ -500,7 +545,7 @@ std::size_t CurlSession::OnHeader(char* data, std::size_t size, std::size_t coun
 
 std::size_t CurlSession::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* session = static_cast<CurlSession*>(self);
-    if (session->myAbort)
+    if (session->Aborted())
         return 0;  // ends the transfer with a write error
     session->myPendingBody.append(data, size * count);
     session->myBodyStarted = true;
@@ -509,7 +554,7 @@ std::size_t CurlSession::OnBody(char* data, std::size_t size, std::size_t count,
 }
 
 int CurlSession::OnProgress(void* self, long long, long long, long long, long long) {
-    return static_cast<CurlSession*>(self)->myAbort ? 1 : 0;
+    return static_cast<CurlSession*>(self)->Aborted() ? 1 : 0;
 }
 
 int CurlSession::OnSslContext(CURL*, void* sslContext, void* self) {

@@ -4,14 +4,17 @@
 // in the network can be woken and abandoned at once. The easy handle lives as long
 // as the session, so keep-alive connections carry the next request. A "send" is one
 // transfer with the current extra headers and credentials; it returns as soon as the
-// response headers (and whatever body is already there) have arrived. The body is
-// then read piece by piece with ReadBody.
+// final response's headers (and whatever body is already there) have arrived. A
+// transfer that fails after those headers still counts as answered; the failure is
+// reported by the body read. The body is then read piece by piece with ReadBody.
+// Every request asks caches on the way not to answer it (Pragma and Cache-Control
+// no-cache), so that a proxy never replays a camera command.
 //
 // Threads: Prepare, Send and ReadBody may run on different threads, one at a time
 // (the transfer lock serialises them). Abort() may be called from any thread at any
-// time and makes a running Send or ReadBody return within one poll wake-up. The
-// response accessors may be called from any thread. Failures are internet error
-// numbers (InternetErrors.h); 0 means success.
+// time and makes a running Send or ReadBody return within one poll wake-up; it never
+// waits for a name lookup in progress. The response accessors may be called from any
+// thread. Failures are internet error numbers (InternetErrors.h); 0 means success.
 #pragma once
 
 #include <atomic>
@@ -76,9 +79,11 @@ class CurlSession {
     bool Open(std::uint32_t* error);
 
     // Drops the previous transfer (finishing it first if its rest has already
-    // arrived, so that its connection can be reused) and takes the request. Clears
-    // an earlier Abort.
-    void Prepare(CurlRequest request);
+    // arrived, so that its connection can be reused) and takes the request.
+    // `generation` is the value an Abort returned when the caller began this request
+    // (normally the Abort that ended the previous one): any later Abort, also one
+    // that came before this call, aborts the new request.
+    void Prepare(CurlRequest request, std::uint64_t generation);
 
     // One transfer of the prepared request. 0 when a response arrived (any status).
     std::uint32_t Send(const CurlSendOptions& options);
@@ -87,11 +92,12 @@ class CurlSession {
     std::uint32_t ReadBody(char* buffer, std::size_t size, std::size_t* count);
 
     // Abandons the current request: a running Send or ReadBody returns with 12030
-    // and later ones fail until the next Prepare. Any thread.
-    void Abort();
+    // and later ones fail until a Prepare with the returned generation (or a later
+    // one). Any thread.
+    std::uint64_t Abort();
 
-    // True between Prepare and Abort.
-    bool HasRequest() const { return myHasRequest.load(); }
+    // True between Prepare and the next Abort.
+    bool HasRequest() const { return myHasRequest.load() && !Aborted(); }
 
     // The last response of the last send (a 401 retried by libcurl is replaced by
     // the answer to the retry). Any thread.
@@ -109,6 +115,11 @@ class CurlSession {
   private:
     enum class Until { kResponse, kBodyData, kDone };
 
+    // True once an Abort came after the generation of the prepared request.
+    bool Aborted() const { return myAbortGeneration.load() != myRequestGeneration.load(); }
+    // The final response's status line and headers are complete: not a 1xx, not a
+    // proxy's answer to CONNECT, not a redirect or challenge libcurl goes on from.
+    bool FinalHeadersArrived() const;
     std::uint32_t Drive(Until until);
     // One curl_multi_perform; notes the end of the transfer. False on a multi error.
     bool Perform();
@@ -149,7 +160,8 @@ class CurlSession {
     std::vector<std::string> myHeaders;  // "Name: value"
     bool myHeadersComplete = false;
 
-    std::atomic<bool> myAbort{false};
+    std::atomic<std::uint64_t> myAbortGeneration{0};    // counts Aborts
+    std::atomic<std::uint64_t> myRequestGeneration{0};  // of the prepared request
     std::atomic<bool> myHasRequest{false};
     std::atomic<long> myConnectionsOpened{0};
 };

@@ -42,6 +42,31 @@ bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// The qop to answer with, from the list the server offers ("auth", "auth,auth-int"):
+// "auth" when it is among them, "" when none is offered (the RFC 2069 form). False
+// when the server offers qop values but not auth: auth-int would need a digest of
+// the entity body, and RFC 2617 lets the client pick only one the server offers, so
+// such a challenge is not answered.
+bool ChooseQop(std::string_view offered, std::string* chosen) {
+    chosen->clear();
+    bool any = false;
+    while (!offered.empty()) {
+        const std::size_t comma = offered.find(',');
+        std::string_view token = offered.substr(0, comma);
+        offered = comma == std::string_view::npos ? std::string_view() : offered.substr(comma + 1);
+        const std::size_t first = token.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            continue;
+        token = token.substr(first, token.find_last_not_of(" \t") - first + 1);
+        any = true;
+        if (EqualsIgnoringCase(token, "auth")) {
+            *chosen = "auth";
+            return true;
+        }
+    }
+    return !any;
+}
+
 std::string Join(std::initializer_list<std::string_view> parts) {
     std::string joined;
     bool first = true;
@@ -176,10 +201,16 @@ std::string BuildDigestAuthorization(AuthenticationState& state, std::string_vie
     }
     state.nextNonce.clear();
 
+    std::string qop;
+    if (!ChooseQop(state.qop, &qop)) {
+        VJM_LOG_ERROR("BuildDigestAuthorization", "%s",
+                      "Digest challenge offers no qop but auth-int; no Authorization sent");
+        return "";
+    }
     char ncText[9];
     std::snprintf(ncText, sizeof ncText, "%08x", unsigned(state.nc));
     const std::string response = DigestResponse(user, state.realm, password, method, uri,
-                                                state.nonce, ncText, state.cnonce, state.qop);
+                                                state.nonce, ncText, state.cnonce, qop);
 
     auto quoted = [](std::string_view name, std::string_view value) {
         std::string directive(name);
@@ -192,8 +223,8 @@ std::string BuildDigestAuthorization(AuthenticationState& state, std::string_vie
     value += ", " + quoted("algorithm", "MD5");
     value += ", " + quoted("nonce", state.nonce);
     value += ", " + quoted("uri", uri);
-    if (!state.qop.empty()) {
-        value += ", " + quoted("qop", state.qop);
+    if (!qop.empty()) {
+        value += ", " + quoted("qop", qop);
         value += ", nc=";
         value += ncText;
         value += ", " + quoted("cnonce", state.cnonce);

@@ -22,7 +22,7 @@ namespace vjm {
 struct AuthenticationState {
     std::string headerText;  // the last challenge or Authentication-Info handed in
     std::string nonce;       // may be replaced by nextNonce when a response is built
-    std::string qop;         // as received, e.g. auth
+    std::string qop;         // as received, e.g. auth or auth,auth-int
     std::string opaque;      // echoed back
     std::string cnonce;      // of the last Digest response
     std::string realm;
@@ -63,6 +63,9 @@ std::string BuildBasicAuthorization(std::string_view user, std::string_view pass
 // The Digest Authorization value (without "Authorization: ") for this request. A
 // fresh cnonce comes from NewClientNonce(). Stores the cnonce; a pending nextNonce
 // that differs from the nonce takes over with nc 1, and is cleared either way.
+// Of the qop values offered it answers with auth; a challenge that offers qop values
+// but not auth (only auth-int) is refused with "", as is one whose directives hold a
+// line break. Without any qop offered the response has the RFC 2069 form.
 std::string BuildDigestAuthorization(AuthenticationState& state, std::string_view user,
                                      std::string_view password, std::string_view method,
                                      std::string_view uri);

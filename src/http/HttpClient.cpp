@@ -155,7 +155,10 @@ HRESULT HttpClient::OpenURL(std::string_view url, std::uint32_t* status, std::st
     if (!status)
         return E_POINTER;
     *status = 200;
-    CloseHandles();
+    // This request belongs to the abort generation our own close opens: a Close from
+    // another thread from now on, even before the transfer is prepared, aborts it.
+    const std::uint64_t generation = CloseHandles();
+    BeforeRequestPrepared();
 
     CurlRequest request;
     if (myUsePreconfiguredProxy)
@@ -194,11 +197,15 @@ HRESULT HttpClient::OpenURL(std::string_view url, std::uint32_t* status, std::st
     request.followRedirects = !myNoRedirect;
     request.platformAuthentication = !noPlatformAuth;
     request.trustedCertificateFile = myTrustedCertificateFile;
-    mySession.Prepare(std::move(request));
+    mySession.Prepare(std::move(request), generation);
     connection.unlock();
 
-    if (!SendRequest(body))
+    std::uint32_t failure = 0;
+    if (!SendRequest(body, &failure)) {
+        if (errorText)
+            *errorText = FailureText(failure);
         return SendResult(myLastSendError);
+    }
 
     connection.lock();
     const int code = mySession.StatusCode();
@@ -260,8 +267,9 @@ bool HttpClient::InterpretURL(std::string_view url) {
     return true;
 }
 
-bool HttpClient::SendRequest(const char* body) {
+bool HttpClient::SendRequest(const char* body, std::uint32_t* failure) {
     myRequestBody = body ? body : "";
+    *failure = kInternetErrorInternal;
     if (!myConnectionWorker) {
         auto worker = std::make_unique<ConnectionWorker>();
         ConnectionWorker* w = worker.get();
@@ -287,6 +295,7 @@ bool HttpClient::SendRequest(const char* body) {
     } while (!ended && myDialogShowing);
     if (!ended) {
         VJM_LOG_ERROR("conn thread", "timeout when sending request");
+        *failure = kInternetErrorTimeout;  // whatever the aborted send loop then reports
         CloseHandles();
         worker.WaitCompleted(ticket, kThreadEndWaitMs);
         return false;
@@ -297,11 +306,23 @@ bool HttpClient::SendRequest(const char* body) {
         exitCode = worker.exitCode;
     }
     if (exitCode == 0) {
-        VJM_LOG_ERROR("conn thread", "HttpSendRequest fail, e=%d",
-                      static_cast<int>(myLastSendError.load()));
+        *failure = myLastSendError.load();
+        VJM_LOG_ERROR("conn thread", "HttpSendRequest fail, e=%d", static_cast<int>(*failure));
         return false;
     }
+    *failure = 0;
     return true;
+}
+
+std::string HttpClient::FailureText(std::uint32_t failure) const {
+    if (failure == static_cast<std::uint32_t>(HTTPCLIENT_E_DIGEST_REQUIRED))
+        return "The server does not offer Digest authentication";
+    if (failure != 0)
+        return InternetErrorSummary(failure);
+    // The send loop gave up on an answer it got (a Digest proxy challenge).
+    if (const int status = mySession.StatusCode(); status > 0)
+        return "HTTP error code: " + std::to_string(status);
+    return "The request failed";
 }
 
 std::uint32_t HttpClient::SendLoop() {
@@ -378,6 +399,8 @@ std::uint32_t HttpClient::SendLoop() {
                     }
                     value = BuildDigestAuthorization(myAuthenticationState, myStreamUser,
                                                      myStreamPassword, method, myRequestPath);
+                    if (value.empty())
+                        break;  // a challenge we cannot answer: its 401 stands
                 } else {
                     if (myEnforceDigestAuth) {
                         myLastSendError = static_cast<std::uint32_t>(HTTPCLIENT_E_DIGEST_REQUIRED);
@@ -439,9 +462,10 @@ std::uint32_t HttpClient::SendLoop() {
     return sent ? 1 : 0;
 }
 
-void HttpClient::CloseHandles() {
-    mySession.Abort();  // a blocked send or read returns at once
+std::uint64_t HttpClient::CloseHandles() {
+    const std::uint64_t generation = mySession.Abort();        // a blocked send or read returns
     std::lock_guard<std::mutex> connection(myConnectionLock);  // waits for the send loop
+    return generation;
 }
 
 HRESULT HttpClient::Close(bool shuttingDown) {

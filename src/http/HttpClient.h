@@ -13,9 +13,9 @@
 // Threads: the owner calls OpenURL, GetDataChunk, QueryHTTPResponse, the property
 // calls and the setters from one thread, between requests for the setters. Close
 // may come from any other thread at any time: it makes a blocked transfer return at
-// once (the request ends with 0x80040200) and stops the data thread. A Close that
-// comes before OpenURL has prepared its transfer closes nothing; that request still
-// ends within net_timeout. Use one client per sender; never share one between owners.
+// once (the request ends with 0x80040200) and stops the data thread, also when it
+// comes while OpenURL is still setting the request up; it never waits for a name
+// lookup. Use one client per sender; never share one between owners.
 // Log a URL only through UrlForLog (http/UrlForLog.h), which hides its user info.
 //
 // Typical use by a PTZ sender, from its own thread:
@@ -97,7 +97,10 @@ class HttpClient {
     virtual HRESULT OpenURL(std::string_view url, std::uint32_t* statusTextLength, char* statusText,
                             std::uint32_t* status);
     // The full request. status is 200 until the real one has been read. errorText,
-    // referrer and body may be null; a null or empty body sends none.
+    // referrer and body may be null; a null or empty body sends none. On a final
+    // status outside 2xx errorText gets the error page's title or "HTTP error code:
+    // <status>"; when no answer came, a short reason with its error number, e.g.
+    // "Cannot connect to the server (12029)".
     virtual HRESULT OpenURL(std::string_view url, std::uint32_t* status, std::string* errorText,
                             const char* referrer, bool isPost, const char* body);
     // The next piece of the body of the last request, at most size bytes; *count is
@@ -127,15 +130,24 @@ class HttpClient {
     // Parses a time-out property value: > 0, or -1 for no limit.
     static HRESULT ParseTimeout(const Variant& value, std::int32_t* target);
 
+  protected:
+    // Called by OpenURL once it has closed the previous request and before it
+    // prepares the new one. Does nothing; tests override it to place a Close there.
+    virtual void BeforeRequestPrepared() {}
+
   private:
     struct DataThreadContext;
     struct ConnectionWorker;
 
     bool OwnAuthentication() const;
     bool InterpretURL(std::string_view url);
-    bool SendRequest(const char* body);
+    // Runs the send loop on the connection thread; on failure *failure is the
+    // error number that explains it.
+    bool SendRequest(const char* body, std::uint32_t* failure);
     std::uint32_t SendLoop();
-    void CloseHandles();
+    // Aborts the current request; returns the session's abort generation it made.
+    std::uint64_t CloseHandles();
+    std::string FailureText(std::uint32_t failure) const;
     bool StartDataThread();
     std::uint32_t DataThread(const std::shared_ptr<DataThreadContext>& context);
     void StopDataThread(bool shuttingDown);

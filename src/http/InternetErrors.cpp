@@ -47,4 +47,56 @@ const char* InternetErrorText(std::uint32_t error) {
     }
 }
 
+std::string InternetErrorSummary(std::uint32_t error) {
+    const char* text = nullptr;
+    switch (error) {
+        case kInternetErrorTimeout:
+            text = "The request timed out";
+            break;
+        case kInternetErrorNameNotResolved:
+            text = "The server name could not be resolved";
+            break;
+        case kInternetErrorCannotConnect:
+            text = "Cannot connect to the server";
+            break;
+        case kInternetErrorConnectionAborted:
+            text = "The request was aborted";
+            break;
+        case kInternetErrorConnectionReset:
+            text = "The connection to the server was reset";
+            break;
+        case kInternetErrorCertDateInvalid:
+            text = "The server certificate has expired or is not yet valid";
+            break;
+        case kInternetErrorCertNameInvalid:
+            text = "The server certificate does not match the host name";
+            break;
+        case kInternetErrorInvalidCa:
+            text = "The server certificate is not trusted";
+            break;
+        case kInternetErrorInvalidCertificate:
+            text = "The server certificate is invalid";
+            break;
+        case kInternetErrorSecurityChannel:
+            text = "The secure connection could not be set up";
+            break;
+        case kInternetErrorInvalidServerResponse:
+            text = "The server sent no valid answer";
+            break;
+        case kInternetErrorRedirectFailed:
+            text = "The redirection failed";
+            break;
+        case kInternetErrorInvalidUrl:
+            text = "The URL is invalid";
+            break;
+        case kInternetErrorUnrecognizedScheme:
+            text = "The URL does not use HTTP or HTTPS";
+            break;
+        default:
+            text = "The request failed";
+            break;
+    }
+    return std::string(text) + " (" + std::to_string(error) + ")";
+}
+
 }  // namespace vjm

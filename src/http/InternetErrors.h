@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vjm {
 
@@ -33,5 +34,9 @@ constexpr std::uint32_t kErrorCancelled = 1223;
 
 // The message text for an error number, or nullptr when there is none.
 const char* InternetErrorText(std::uint32_t error);
+
+// A short description for a user of why a request got no answer, with the number:
+// "Cannot connect to the server (12029)". Every number gets one.
+std::string InternetErrorSummary(std::uint32_t error);
 
 }  // namespace vjm

@@ -42,15 +42,42 @@ TEST(AuthDigestTest, WithoutQopTheResponseUsesNonceAndHa2Only) {
                      R"(response="670fd8c2df070c60b045671b8b24ff02")");
 }
 
-TEST(AuthDigestTest, TwoQopOptionsAreUsedAsOneText) {
-    AuthenticationState state =
-        Challenged(R"(Digest realm="testrealm@host.com", qop="auth,auth-int", )"
-                   R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093")");
-    const std::string value = BuildDigestAuthorization(state, "Mufasa", "Circle Of Life", "GET",
-                                                       "/dir/index.html", "0a4f113b");
-    EXPECT_NE(value.find(R"(qop="auth,auth-int", nc=00000001,)"), std::string::npos) << value;
-    EXPECT_NE(value.find(R"(response="fa167f81fd109501f1c4b3788b17b9c3")"), std::string::npos)
-        << value;
+TEST(AuthDigestTest, AnswersAuthFromTheOfferedQopsOrRefuses) {
+    // The RFC 2617 exchange, with the server's qop directive varied. Where auth is
+    // among the offers the answer is exactly the RFC's; a challenge that offers qop
+    // values but not auth is not answered (auth-int would need a body digest, and
+    // falling back to the RFC 2069 form would answer with less than was asked).
+    const std::string rfcAnswer =
+        R"(Digest username="Mufasa", realm="testrealm@host.com", algorithm="MD5", )"
+        R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", uri="/dir/index.html", )"
+        R"(qop="auth", nc=00000001, cnonce="0a4f113b", )"
+        R"(response="6629fae49393a05397450978507c4ef1", )"
+        R"(opaque="5ccc069c403ebaf9f0171e9517f40e41")";
+    const struct {
+        const char* qop;  // the directive as the server sends it
+        std::string answer;
+    } cases[] = {
+        {R"(qop="auth")", rfcAnswer},
+        {R"(qop="auth,auth-int")", rfcAnswer},
+        {R"(qop="auth-int,auth")", rfcAnswer},
+        {R"(qop=" auth-int , auth ")", rfcAnswer},
+        {R"(qop="AUTH")", rfcAnswer},
+        {"qop=auth", rfcAnswer},
+        {R"(qop="auth-int")", ""},
+        {R"(qop="auth-int,auth-conf")", ""},
+        {R"(qop="authentic")", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string challenge = std::string(R"(Digest realm="testrealm@host.com", )") +
+                                      c.qop +
+                                      R"(, nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", )"
+                                      R"(opaque="5ccc069c403ebaf9f0171e9517f40e41")";
+        AuthenticationState state = Challenged(challenge.c_str());
+        EXPECT_EQ(BuildDigestAuthorization(state, "Mufasa", "Circle Of Life", "GET",
+                                           "/dir/index.html", "0a4f113b"),
+                  c.answer)
+            << c.qop;
+    }
 }
 
 TEST(AuthDigestTest, NonceCountGoesOnAcrossChallengesAndRestartsWhenStale) {

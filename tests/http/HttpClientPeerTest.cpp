@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "http/HttpClient.h"
@@ -257,6 +258,13 @@ TEST_F(TlsTest, CertificateProblemsFollowTheFlags) {
         {kWrongName, false, false, false, S_OK, ""},
         {kWrongName, false, false, true, HTTPCLIENT_E_SEND_FAILED, "e=12038"},
     };
+    // What a refused certificate tells the user, by the error number logged.
+    const std::map<std::string, std::string> errorTexts = {
+        {"e=12045", "The server certificate is not trusted (12045)"},
+        {"e=12037", "The server certificate has expired or is not yet valid (12037)"},
+        {"e=12038", "The server certificate does not match the host name (12038)"},
+        {"", ""},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(&c - cases));
         LogCapture log;
@@ -264,12 +272,14 @@ TEST_F(TlsTest, CertificateProblemsFollowTheFlags) {
         client.SetTrustedCertificateFile(files->authority);
         client.SetConnectionTimeout(5000);
         std::uint32_t status = 0;
-        EXPECT_EQ(client.OpenURL(servers[c.server]->Url("/ptz"), &status, nullptr, nullptr, false,
-                                 nullptr),
+        std::string errorText;
+        EXPECT_EQ(client.OpenURL(servers[c.server]->Url("/ptz"), &status, &errorText, nullptr,
+                                 false, nullptr),
                   c.result);
         if (*c.logEntry) {
             EXPECT_THAT(log.Text(), HasSubstr(c.logEntry));
         }
+        EXPECT_EQ(errorText, errorTexts.at(c.logEntry));
     }
 }
 

@@ -1,13 +1,20 @@
 // HttpClient against in-process servers: plain requests, body reading, time-outs,
-// Close from another thread, error texts, and the send loop against scripted
-// challenges.
+// Close from another thread, error texts, answers cut short, and the send loop
+// against scripted challenges.
 #include "http/HttpClient.h"
+
+#include <dlfcn.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -16,6 +23,62 @@
 #include "http/PageTitle.h"
 #include "http/UrlForLog.h"
 #include "peers/Peers.h"
+
+// Name lookups of kSlowHost hang until the test lets them go, like a resolver that
+// never answers; every other name goes to the C library. libcurl resolves on a
+// thread of its own, which is the one that blocks here.
+namespace {
+
+constexpr char kSlowHost[] = "slow-lookup.invalid";
+
+struct SlowLookup {
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0, left = 0;
+    bool released = false;
+
+    // Starts over; no lookup may be inside.
+    void Rearm() {
+        std::lock_guard<std::mutex> hold(lock);
+        entered = left = 0;
+        released = false;
+    }
+    void WaitEntered() {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return entered > 0; });
+    }
+    void ReleaseAndWaitLeft() {
+        std::unique_lock<std::mutex> hold(lock);
+        released = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return left == entered; });
+    }
+};
+
+// Never destroyed: a lookup thread libcurl left behind may still use it at exit.
+SlowLookup& TheSlowLookup() {
+    static SlowLookup* lookup = new SlowLookup();
+    return *lookup;
+}
+
+}  // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result) noexcept {
+    if (node && std::strcmp(node, kSlowHost) == 0) {
+        SlowLookup& lookup = TheSlowLookup();
+        std::unique_lock<std::mutex> hold(lookup.lock);
+        ++lookup.entered;
+        lookup.changed.notify_all();
+        lookup.changed.wait(hold, [&] { return lookup.released; });
+        ++lookup.left;
+        lookup.changed.notify_all();
+        return EAI_NONAME;
+    }
+    using Function = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    return next(node, service, hints, result);
+}
 
 namespace vjm {
 namespace {
@@ -61,7 +124,7 @@ struct Script {
         std::vector<std::pair<std::string, std::string>> headers;
     };
     struct Request {
-        std::string target, authorization, proxyAuthorization;
+        std::string target, authorization, proxyAuthorization, pragma, cacheControl;
     };
     std::mutex lock;
     std::deque<Response> responses;
@@ -81,7 +144,9 @@ struct Script {
     void Serve(const httplib::Request& request, httplib::Response& response) {
         std::lock_guard<std::mutex> hold(lock);
         requests.push_back({request.target, request.get_header_value("Authorization"),
-                            request.get_header_value("Proxy-Authorization")});
+                            request.get_header_value("Proxy-Authorization"),
+                            request.get_header_value("Pragma"),
+                            request.get_header_value("Cache-Control")});
         Response next = otherwise;
         if (!responses.empty()) {
             next = responses.front();
@@ -91,6 +156,96 @@ struct Script {
         for (const auto& [name, value] : next.headers) response.set_header(name, value);
         response.set_content("scripted", "text/plain");
     }
+};
+
+// A raw TCP server on loopback for answers no HTTP library would give: it takes one
+// connection, reads the request head, sends `head`, optionally waits until the test
+// calls SendRest() and sends `rest`, then ends the connection with a FIN or, with
+// `reset`, an RST.
+class RawServer {
+  public:
+    struct Reply {
+        std::string head;
+        bool reset = false;
+        bool holdRest = false;
+        std::string rest;
+    };
+
+    explicit RawServer(Reply reply) : myReply(std::move(reply)) {
+        myListener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(myListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(myListener, 1) != 0 ||
+            getsockname(myListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        myPort = ntohs(address.sin_port);
+        myThread = std::thread([this] { Serve(); });
+    }
+    ~RawServer() {
+        SendRest();
+        shutdown(myListener, SHUT_RDWR);  // ends an accept that never got a client
+        if (myThread.joinable())
+            myThread.join();
+        close(myListener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(myPort) + "/ptz"; }
+    void SendRest() {
+        std::lock_guard<std::mutex> hold(myLock);
+        myRestAllowed = true;
+        myChanged.notify_all();
+    }
+
+  private:
+    void Serve() {
+        const int connection = accept(myListener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        send(connection, myReply.head.data(), myReply.head.size(), MSG_NOSIGNAL);
+        if (myReply.holdRest) {
+            std::unique_lock<std::mutex> hold(myLock);
+            myChanged.wait(hold, [this] { return myRestAllowed; });
+        }
+        send(connection, myReply.rest.data(), myReply.rest.size(), MSG_NOSIGNAL);
+        if (myReply.reset) {
+            const linger abort{1, 0};
+            setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        close(connection);
+    }
+
+    Reply myReply;
+    int myListener = -1;
+    int myPort = 0;
+    std::mutex myLock;
+    std::condition_variable myChanged;
+    bool myRestAllowed = false;  // myLock
+    std::thread myThread;
+};
+
+// A client whose next OpenURL is closed from another thread after it has closed the
+// previous request and before it prepares the new one.
+class CloseWhileSettingUp : public HttpClient {
+  protected:
+    void BeforeRequestPrepared() override {
+        if (myCloseDone)
+            return;
+        myCloseDone = true;
+        std::thread([this] { Close(false); }).join();
+    }
+
+  private:
+    bool myCloseDone = false;
 };
 
 std::string Body(std::size_t size) {
@@ -263,9 +418,11 @@ TEST_F(HttpClientTest, SendTimesOutWhenThePeerNeverAnswers) {
     HttpClient client;
     ASSERT_EQ(client.SetProperty("net_timeout", Variant(300)), S_OK);
     std::uint32_t status = 0;
-    EXPECT_EQ(client.OpenURL(server->Url("/hang"), &status, nullptr, nullptr, false, nullptr),
+    std::string errorText;
+    EXPECT_EQ(client.OpenURL(server->Url("/hang"), &status, &errorText, nullptr, false, nullptr),
               HTTPCLIENT_E_SEND_FAILED);
     EXPECT_EQ(status, 200u);  // never replaced
+    EXPECT_EQ(errorText, "The request timed out (12002)");
     // Either the wait for the connection thread or the receive time-out ends it.
     const std::string text = log.Text();
     EXPECT_TRUE(text.find("timeout when sending request") != std::string::npos ||
@@ -293,6 +450,99 @@ TEST_F(HttpClientTest, CloseFromAnotherThreadAbortsAHungRequest) {
     const std::string text = log.Text();
     EXPECT_THAT(text, HasSubstr("Joystick:E:conn thread - HttpSendRequest fail, e=12030"));
     EXPECT_THAT(text, Not(HasSubstr("timeout when sending request")));
+}
+
+TEST_F(HttpClientTest, CloseWhileOpenUrlSetsUpAbortsThatRequest) {
+    LogCapture log;
+    CloseWhileSettingUp client;
+    ASSERT_EQ(client.SetProperty("net_timeout", Variant(60000)), S_OK);
+    std::uint32_t status = 0;
+    std::string errorText;
+    EXPECT_EQ(client.OpenURL(server->Url("/ok"), &status, &errorText, nullptr, false, nullptr),
+              HTTPCLIENT_E_SEND_FAILED);
+    EXPECT_EQ(errorText, "The request was aborted (12030)");
+    EXPECT_THAT(log.Text(), HasSubstr("HttpSendRequest fail, e=12030"));
+    // The Close was for that request only; the next one goes through.
+    EXPECT_EQ(client.OpenURL(server->Url("/ok"), &status, nullptr, nullptr, false, nullptr), S_OK);
+}
+
+TEST_F(HttpClientTest, CloseDoesNotWaitForASlowNameLookup) {
+    // libcurl's resolver thread hangs in the lookup until the end of the test. Taking
+    // the handle out of libcurl (the next request, the end of the client) must not
+    // wait for it; if it did, this test would hang instead of failing.
+    TheSlowLookup().Rearm();
+    LogCapture log;
+    auto client = std::make_unique<HttpClient>();
+    client->SetProxy("", "", "");  // look the camera's name up, whatever the environment
+    ASSERT_EQ(client->SetProperty("net_timeout", Variant(60000)), S_OK);
+    HRESULT result = S_OK;
+    std::thread owner([&] {
+        std::uint32_t status = 0;
+        result = client->OpenURL(std::string("http://") + kSlowHost + "/ptz", &status, nullptr,
+                                 nullptr, false, nullptr);
+    });
+    TheSlowLookup().WaitEntered();
+    EXPECT_EQ(client->Close(true), S_OK);
+    owner.join();
+    EXPECT_EQ(result, HTTPCLIENT_E_SEND_FAILED);
+    EXPECT_THAT(log.Text(), HasSubstr("HttpSendRequest fail, e=12030"));
+
+    std::uint32_t status = 0;
+    EXPECT_EQ(client->OpenURL(server->Url("/ok"), &status, nullptr, nullptr, false, nullptr), S_OK);
+    client.reset();
+    TheSlowLookup().ReleaseAndWaitLeft();
+}
+
+TEST_F(HttpClientTest, AnswerCutShortAfterItsHeadersStillCounts) {
+    struct Case {
+        const char* head;  // all the peer sends
+        bool reset;        // then an RST, else a FIN
+        HRESULT result;
+        std::uint32_t status;
+        const char* errorText;
+        const char* body;  // what the first body read gets before the failure
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", false, S_OK, 200, "", "abc"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", true, S_OK, 200, "", ""},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 50\r\n\r\n", true, E_FAIL, 404,
+         "HTTP error code: 404", ""},
+        // Cut inside the headers: no answer.
+        {"HTTP/1.1 200 OK\r\nContent-Le", true, HTTPCLIENT_E_SEND_FAILED, 200,
+         "The connection to the server was reset (12031)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.head) + (c.reset ? " RST" : " FIN"));
+        RawServer peer({c.head, c.reset, false, ""});
+        HttpClient client;
+        client.SetProxy("", "", "");
+        std::uint32_t status = 0;
+        std::string errorText;
+        EXPECT_EQ(client.OpenURL(peer.Url(), &status, &errorText, nullptr, false, nullptr),
+                  c.result);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(errorText, c.errorText);
+        if (c.result == S_OK) {
+            char buffer[64];
+            std::uint32_t count = 0;
+            EXPECT_EQ(client.GetDataChunk(sizeof buffer, buffer, &count), S_OK);
+            EXPECT_EQ(std::string(buffer, count), c.body);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, SendReturnsOnceTheHeadersAreComplete) {
+    // The body is held back until OpenURL has returned; a send that waited for body
+    // bytes would run into the network time-out instead.
+    RawServer peer({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", false, true, "hello"});
+    HttpClient client;
+    client.SetProxy("", "", "");
+    ASSERT_EQ(client.SetProperty("net_timeout", Variant(60000)), S_OK);
+    std::uint32_t status = 0;
+    ASSERT_EQ(client.OpenURL(peer.Url(), &status, nullptr, nullptr, false, nullptr), S_OK);
+    EXPECT_EQ(status, 200u);
+    peer.SendRest();
+    EXPECT_EQ(ReadAll(client, 64), "hello");
 }
 
 TEST_F(HttpClientTest, BodyReadTimesOutAndClosesTheRequest) {
@@ -344,6 +594,14 @@ TEST_F(HttpClientTest, EarlyFailuresAreLogged) {
         EXPECT_EQ(status, 200u);
         EXPECT_THAT(log.Text(), HasSubstr(c.entry)) << c.url;
     }
+    // A refused connection gets no status to describe; the error text says why.
+    HttpClient refusing;
+    refusing.SetProxy("", "", "");
+    std::uint32_t status = 0;
+    std::string errorText;
+    EXPECT_EQ(refusing.OpenURL(refused, &status, &errorText, nullptr, false, nullptr),
+              HTTPCLIENT_E_SEND_FAILED);
+    EXPECT_EQ(errorText, "Cannot connect to the server (12029)");
     HttpClient client;
     EXPECT_EQ(client.OpenURL(server->Url("/ok"), nullptr, nullptr, nullptr, false, nullptr),
               E_POINTER);
@@ -385,6 +643,56 @@ TEST_F(HttpClientTest, OwnDigestGivesUpOnTheSecondRefusal) {
     EXPECT_THAT(requests[1].authorization, HasSubstr(R"(uri="/ptz?x=1")"));
     EXPECT_THAT(requests[1].authorization, HasSubstr("nc=00000001"));
     EXPECT_THAT(log.Text(), HasSubstr("Joystick:_:OpenURL - acc denied"));
+}
+
+TEST_F(HttpClientTest, OwnDigestAnswersAuthFromAQopListAndRefusesAuthIntOnly) {
+    struct Case {
+        const char* qop;
+        std::size_t requests;
+        HRESULT result;
+    };
+    for (const Case& c : {Case{"auth,auth-int", 2, S_OK}, Case{"auth-int", 1, E_ACCESSDENIED}}) {
+        SCOPED_TRACE(c.qop);
+        const Script::Response challenge{
+            401,
+            {{"WWW-Authenticate",
+              std::string(R"(Digest realm="cam", nonce="n1", qop=")") + c.qop + "\""}}};
+        script.Reset({challenge}, kOk);
+        HttpClient client;
+        OwnAuthentication(client);
+        EXPECT_EQ(Get(client, scripted->Url("/ptz")), c.result);
+        const auto requests = script.Requests();
+        ASSERT_EQ(requests.size(), c.requests);
+        if (c.requests > 1) {
+            EXPECT_THAT(requests[1].authorization, HasSubstr(R"(qop="auth", nc=00000001)"));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, RequestsAskCachesNotToAnswerThem) {
+    struct Case {
+        const char* name;
+        bool throughProxy;
+    };
+    for (const Case& c : {Case{"direct", false}, Case{"through a proxy", true}}) {
+        SCOPED_TRACE(c.name);
+        script.Reset({}, kOk);
+        HttpClient client;
+        std::string url = scripted->Url("/ptz?stop");
+        if (c.throughProxy) {
+            client.SetProxy("127.0.0.1:" + std::to_string(scripted->Port()), "", "");
+            url = "http://camera.invalid/ptz?stop";
+        } else {
+            client.SetProxy("", "", "");
+        }
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Get(client, url), S_OK);
+        const auto requests = script.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        for (const auto& request : requests) {
+            EXPECT_EQ(request.pragma, "no-cache");
+            EXPECT_EQ(request.cacheControl, "no-cache");
+        }
+    }
 }
 
 TEST_F(HttpClientTest, StaleChallengeIsAnsweredWithTheNewNonce) {

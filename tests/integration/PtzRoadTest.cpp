@@ -4,6 +4,11 @@
 // listeners and on its trace of each completion it takes in, never on the clock.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -138,7 +143,7 @@ class PtzRoad {
     }
 
     // A programmatic controller with X, Y, Z and a twist, all centred.
-    void CreateJoystick() {
+    void CreateJoystick(const std::string& url = {}) {
         auto world = SimInputWorld::Create(myClock);
         SimJoystickSpec spec;
         spec.name = "Road Stick";
@@ -146,7 +151,7 @@ class PtzRoad {
         spec.axes = {SimAxis::kX, SimAxis::kY, SimAxis::kZ, SimAxis::kRz};
         std::string error;
         ASSERT_TRUE(world->AddJoystick(spec, error)) << error;
-        CreateJoystick(std::move(world), kStick);
+        CreateJoystick(std::move(world), kStick, url);
     }
 
     // Activated, and the controller read for the first time.
@@ -279,19 +284,44 @@ TEST(PtzRoadTest, AnErrorPageIsReportedWithItsTitleAndRetriedAtOnce) {
     EXPECT_EQ(road.myCamera->State().panSpeed, 0);
 }
 
-// The joystick's network time-out bounds each attempt: far below the camera's delay,
-// so the failure is reported and the speeds are tried again at once.
+// A camera that never answers: a loopback port whose connections the kernel takes
+// in and nobody serves.
+class SilentCamera {
+  public:
+    SilentCamera() : myFd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (myFd >= 0 && bind(myFd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(myFd, 16) == 0 &&
+            getsockname(myFd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            myPort = ntohs(address.sin_port);
+        }
+    }
+    ~SilentCamera() {
+        if (myFd >= 0)
+            close(myFd);
+    }
+    std::uint16_t Port() const { return myPort; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(myPort) + kPtzPath; }
+
+  private:
+    int myFd;
+    std::uint16_t myPort = 0;
+};
+
+// The joystick's network time-out bounds each attempt, so a camera that does not
+// answer is reported and the speeds are tried again at once, again and again.
 TEST(PtzRoadTest, ACameraThatDoesNotAnswerInTimeIsReportedAndRetried) {
+    SilentCamera camera;
+    ASSERT_NE(camera.Port(), 0);
     PtzRoad road;
-    CameraSimulatorOptions options;
-    options.delayMs = 60000;
-    ASSERT_NO_FATAL_FAILURE(road.StartCamera(options));
-    ASSERT_NO_FATAL_FAILURE(road.CreateJoystick());
+    ASSERT_NO_FATAL_FAILURE(road.CreateJoystick(camera.Url()));
     road.myJoystick->SetNetworkTimeout(200);
     ASSERT_NO_FATAL_FAILURE(road.Activate());
     ASSERT_TRUE(road.myWorld->SetAxis(kStick, SimAxis::kX, 500));
-    ASSERT_TRUE(road.myEvents->WaitFor(kSendError));
-    ASSERT_TRUE(road.myCamera->WaitForArrivals(2, kWait));
+    ASSERT_TRUE(road.myEvents->WaitFor(kSendError, 2));
     EXPECT_TRUE(road.myEvents->Matching("sent").empty());
 }
 

@@ -75,7 +75,10 @@ Joystick::~Joystick() {
         myPollThread.Stop();
         mySender->Deactivate(true);
     }
-    myPollThread.Stop();  // a thread that ended by itself still needs joining
+    // Stop() gives up on a pass stuck in the device after its time-out; that pass
+    // may still be using the device, so wait for it (and join a thread that ended by
+    // itself) before the device is released.
+    myPollThread.Shutdown();
     myDevice.reset();
 }
 
@@ -292,13 +295,18 @@ HRESULT Joystick::ExecuteCommand(CommandItem* command) {
         case kCooperativeLevelCommandId:
             result = ExecuteCooperativeLevel(*static_cast<CooperativeLevelCommand*>(command));
             break;
+        // Buttons and moves the poll thread posted before it was stopped may run after
+        // the deactivation; they must not bring JOYSTICK_ACTIVE back.
         case kButtonCommandId:
-            ExecuteButton(*static_cast<ButtonCommand*>(command));
+            if (myActive)
+                ExecuteButton(*static_cast<ButtonCommand*>(command));
             result = S_OK;
             break;
         case kMoveCommandId:
-            SetStatus(kJoystickConnected | kJoystickAcquired | kJoystickActive);
-            ExecuteMove(static_cast<MoveCommand*>(command)->move);
+            if (myActive) {
+                SetStatus(kJoystickConnected | kJoystickAcquired | kJoystickActive);
+                ExecuteMove(static_cast<MoveCommand*>(command)->move);
+            }
             result = S_OK;
             break;
         case kAcquiredCommandId:
@@ -353,10 +361,15 @@ HRESULT Joystick::ExecuteSet(const SetCommand& command) {
             myNetworkTimeout.store(command.intValue);
             mySender->SetNetworkTimeout(command.intValue);
             return S_OK;
-        case kPropertyPollInterval:
+        case kPropertyPollInterval: {
             VJM_LOG_TRACE(kCommandLog, "Setting poll interval to %d", command.intValue);
-            myPollInterval = command.intValue;
-            return myPollThread.SetInterval(command.intValue);
+            // A refused interval (below 1) is not kept: the next activation starts the
+            // poll thread with the stored one.
+            const HRESULT result = myPollThread.SetInterval(command.intValue);
+            if (Succeeded(result))
+                myPollInterval = command.intValue;
+            return result;
+        }
         case kPropertyPtzControlUrl:
             VJM_LOG_TRACE(kCommandLog, "Setting PTZ control URL to '%s'",
                           UrlForLog(command.stringValue.Narrow()).c_str());
@@ -421,8 +434,9 @@ HRESULT Joystick::ExecuteDeactivate() {
     const bool stop =
         !myReadyToSend || std::any_of(myLastSent.value.begin(), myLastSent.value.end(),
                                       [](std::int32_t speed) { return speed != 0; });
-    mySender->Deactivate(stop);
+    // The poll thread first, so that nothing new is posted while the sender stops.
     myPollThread.Stop();
+    mySender->Deactivate(stop);
     SetStatus(-kJoystickActive);
     myActive = false;
     return S_OK;

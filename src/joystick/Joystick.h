@@ -7,6 +7,8 @@
 // its state is a command executed on its own command thread (it is a MainThread):
 // positions become pan/tilt/zoom speeds there and at most one hand-over to the
 // sender is outstanding at a time; the newest wanted speeds follow when it completes.
+// While inactive it ignores buttons and moves (the poll thread may have posted some
+// before it was stopped) and hands nothing to the sender.
 //
 // Threads: the posting setters, Activate, DeActivate, the getters (requests that
 // wait up to the request time-out), SetConfiguration/GetConfiguration/MapAxis,

@@ -44,7 +44,7 @@ std::uint32_t JoystickHandler::Enumerate(std::int32_t minAxes, std::int32_t minB
         if (created != S_OK || !myDirectInput) {
             myDirectInput.reset();
             VJM_LOG_ERROR("", "Cannot initialize directx for joystick DirectInput8Create hr = %d",
-                          static_cast<int>(Succeeded(created) ? E_FAIL : created));
+                          static_cast<int>(created));
             return 0;
         }
     }

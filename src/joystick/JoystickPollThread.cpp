@@ -158,9 +158,10 @@ HRESULT JoystickPollThread::SetAxisFilter(std::uint32_t axis, std::int32_t deadZ
                                           std::int32_t noise, std::int32_t reversal) {
     if (axis > 2)
         return E_FAIL;
+    // Resume whatever the pause gave: a pause that timed out behind a slow pass leaves
+    // its request pending, and the thread would pause later and stay paused. The
+    // settings lock keeps the change apart from a pass still running.
     const HRESULT paused = Pause();
-    if (Failed(paused))
-        return paused;
     {
         Branch& branch = TheBranch();
         std::lock_guard<std::mutex> lock(branch.mySettingsLock);
@@ -168,7 +169,8 @@ HRESULT JoystickPollThread::SetAxisFilter(std::uint32_t axis, std::int32_t deadZ
         branch.myPrevious.x = kForceReport;
         branch.myPrevious.y = kForceReport;
     }
-    return Resume();
+    const HRESULT resumed = Resume();
+    return Failed(paused) ? paused : resumed;
 }
 
 HRESULT JoystickPollThread::SetCooperativeLevel(WindowHandle window, std::uint32_t flags) {
@@ -182,9 +184,15 @@ HRESULT JoystickPollThread::SetCooperativeLevel(WindowHandle window, std::uint32
             branch.myDevice->SetCooperativeLevel(window, kCooperativeBackground);
         }
     }
-    if (GetState() != kStatePaused)
-        return E_FAIL;
-    return Resume();
+    // Not paused: not running, or the pause timed out behind a slow pass. Resume in
+    // either case, so that a pending pause request does not stop polling for good.
+    const bool paused = GetState() == kStatePaused;
+    const HRESULT resumed = Resume();
+    return paused ? resumed : E_FAIL;
+}
+
+void JoystickPollThread::Shutdown() {
+    StopForDestruction();
 }
 
 AxisFilter JoystickPollThread::GetAxisFilter(std::uint32_t axis) const {

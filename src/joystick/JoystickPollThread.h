@@ -13,7 +13,7 @@
 // Threads: the pass runs on the poll thread. The setters are called by the
 // joystick's command thread; SetAxisFilter and SetCooperativeLevel pause the poll
 // thread around their change. The device belongs to the joystick and must outlive
-// this thread's passes (the joystick stops the thread before releasing it).
+// this thread's passes (the joystick calls Shutdown() before releasing it).
 #pragma once
 
 #include <array>
@@ -50,6 +50,11 @@ class JoystickPollThread : public PollThread {
     HRESULT SetCooperativeLevel(WindowHandle window, std::uint32_t flags);
 
     AxisFilter GetAxisFilter(std::uint32_t axis) const;
+
+    // Stops the thread for good: waits without a time limit for the current pass and
+    // for any pass an earlier Stop() gave up on, so that no pass uses the device once
+    // this returns. Starting is refused afterwards. For the owner's destructor.
+    void Shutdown();
 
   private:
     class Branch;

@@ -3,7 +3,7 @@
 // Pure function; safe from any thread. Each joystick axis's position becomes a
 // speed through its configuration's curve, the camera-axis map picks the speed of
 // pan, tilt and zoom, and a change smaller than the threshold of the camera axis's
-// configuration record keeps the last sent speed.
+// configuration record keeps the last sent speed (except a change to 0, a stop).
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EventRecorder.h"
@@ -466,6 +467,9 @@ TEST_F(JoystickAutomationTest, ClosingTheLastHolderOfAnUnpluggedJoystickDestroys
 TEST_F(JoystickAutomationTest, ModuleUnloadsAndNoThreadIsLeftOnceEverythingIsReleased) {
     handler.Reset();
     ASSERT_EQ(DllCanUnloadNow(), S_OK);
+    // A sanitizer runtime may start a helper thread of its own at the first thread
+    // creation; let that happen before the baseline is taken.
+    std::thread([] {}).join();
     const int threadsBefore = LiveThreads();
     {
         ComPtr<IVellJoystickHandler> ownHandler;

@@ -113,11 +113,23 @@ TEST(WantedSpeeds, ThresholdOfTheCameraAxisHoldsBackSmallChanges) {
     inputs.configurations = DefaultAxisConfigurations();
     inputs.configurations[0].threshold = 5;
     inputs.configurations[0].curveCoeff = 0.0f;  // linear: speed = position / 10
-    using Speeds = std::array<std::int32_t, 3>;
-    EXPECT_EQ(WantedSpeeds(inputs, {430, 0, 0}, {40, 0, 0}), (Speeds{40, 0, 0}));
-    EXPECT_EQ(WantedSpeeds(inputs, {450, 0, 0}, {40, 0, 0}), (Speeds{45, 0, 0}));
-    EXPECT_EQ(WantedSpeeds(inputs, {0, 0, 0}, {4, 0, 0}), (Speeds{4, 0, 0}));  // keeps running
-    EXPECT_EQ(WantedSpeeds(inputs, {0, 0, 0}, {5, 0, 0}), (Speeds{0, 0, 0}));
+    struct Row {
+        std::int32_t position;  // of X, driving pan
+        std::int32_t lastSent;  // pan
+        std::int32_t expected;  // pan
+    };
+    const Row rows[] = {
+        {430, 40, 40},                             // 43 is held back
+        {450, 40, 45}, {350, 40, 35}, {20, 4, 4},  // 2 is held back
+        {30, 0, 0},                                // 3 is held back
+        {0, 4, 0},                                 // a stop always goes out
+        {0, 3, 0},     {0, -4, 0},    {0, 5, 0},  {0, 0, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto speeds =
+            WantedSpeeds(inputs, {rows[i].position, 0, 0}, {rows[i].lastSent, 0, 0});
+        EXPECT_EQ(speeds, (std::array<std::int32_t, 3>{rows[i].expected, 0, 0})) << "row " << i;
+    }
 }
 
 class AxisFilterTest : public ::testing::Test {

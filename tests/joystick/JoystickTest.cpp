@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
 #include "devicelibs/sim/SimInputWorld.h"
 #include "devicelibs/sim/SimScenario.h"
 #include "joystick/JoystickCommands.h"
+#include "joystick/JoystickPollThread.h"
+#include "platform/Event.h"
 #include "vjm/Enums.h"
 
 namespace vjm {
@@ -104,11 +108,46 @@ class FakeSender final : public PtzSpeedSender {
     std::shared_ptr<EventLog> myLog;
 };
 
+// Holds one poll pass inside the device once armed, until released, and notes
+// whether the device was destroyed while that pass was still inside it.
+class PollGate {
+  public:
+    void Arm() { myArmed.store(true); }
+    bool WaitUntilInside() { return myInside.Wait(10000); }
+    void Release() { myRelease.Set(); }
+    bool DestroyedWhileInside() const { return myDestroyedWhileInside.load(); }
+
+    // From the device's Poll and its destructor.
+    void Pass() {
+        if (!myArmed.exchange(false))
+            return;
+        myInside.Set();
+        myRelease.Wait(kInfinite);
+        myInside.Reset();
+    }
+    void DeviceDestroyed() {
+        if (myInside.IsSet())
+            myDestroyedWhileInside.store(true);
+        Release();
+    }
+
+  private:
+    std::atomic<bool> myArmed{false};
+    std::atomic<bool> myDestroyedWhileInside{false};
+    Event myInside{Event::Mode::kManualReset};
+    Event myRelease{Event::Mode::kManualReset};
+};
+
 // Forwards to a device and logs each state read, so tests can wait for poll passes.
 class ObservedDevice final : public InputDevice {
   public:
-    ObservedDevice(std::unique_ptr<InputDevice> inner, std::shared_ptr<EventLog> log)
-        : myInner(std::move(inner)), myLog(std::move(log)) {}
+    ObservedDevice(std::unique_ptr<InputDevice> inner, std::shared_ptr<EventLog> log,
+                   std::shared_ptr<PollGate> gate = nullptr)
+        : myInner(std::move(inner)), myLog(std::move(log)), myGate(std::move(gate)) {}
+    ~ObservedDevice() override {
+        if (myGate)
+            myGate->DeviceDestroyed();
+    }
     HRESULT EnumObjects(const std::function<bool(const InputDeviceObject&)>& callback,
                         std::uint32_t filter) override {
         return myInner->EnumObjects(callback, filter);
@@ -125,7 +164,11 @@ class ObservedDevice final : public InputDevice {
     HRESULT SetCooperativeLevel(WindowHandle window, std::uint32_t flags) override {
         return myInner->SetCooperativeLevel(window, flags);
     }
-    HRESULT Poll() override { return myInner->Poll(); }
+    HRESULT Poll() override {
+        if (myGate)
+            myGate->Pass();
+        return myInner->Poll();
+    }
     HRESULT Acquire() override { return myInner->Acquire(); }
     HRESULT GetDeviceState(JoystickState& state) override {
         const HRESULT hr = myInner->GetDeviceState(state);
@@ -139,6 +182,7 @@ class ObservedDevice final : public InputDevice {
   private:
     std::unique_ptr<InputDevice> myInner;
     std::shared_ptr<EventLog> myLog;
+    std::shared_ptr<PollGate> myGate;
 };
 
 // A window system whose foreground window the test chooses; each question is logged.
@@ -185,9 +229,9 @@ class JoystickTest : public ::testing::Test {
     void CreateOver(std::unique_ptr<InputSystem> system, const Guid& instance) {
         std::unique_ptr<InputDevice> device;
         ASSERT_EQ(system->CreateDevice(instance, device), S_OK);
-        joystick =
-            std::make_unique<Joystick>(std::make_unique<ObservedDevice>(std::move(device), log),
-                                       1000, std::make_unique<FakeSender>(log));
+        joystick = std::make_unique<Joystick>(
+            std::make_unique<ObservedDevice>(std::move(device), log, gate), 1000,
+            std::make_unique<FakeSender>(log));
         ASSERT_EQ(joystick->InitDevice(), S_OK);
         ASSERT_EQ(joystick->Init(), S_OK);
         joystick->AddStatusListener(
@@ -228,6 +272,7 @@ class JoystickTest : public ::testing::Test {
     ManualTickClock clock;
     std::shared_ptr<SimInputWorld> world = SimInputWorld::Create(clock);
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
+    std::shared_ptr<PollGate> gate = std::make_shared<PollGate>();
     std::unique_ptr<Joystick> joystick;
 };
 
@@ -299,16 +344,19 @@ TEST_F(JoystickTest, PropertiesAreStoredAndBadOnesReported) {
     EXPECT_EQ(log->Count("config url http://cam/ptz"), 1);
     EXPECT_EQ(log->Count("config proxy proxy:3128"), 1);
 
-    // Refused: a read-only property, the status, a poll interval of 0 (stored all the
-    // same), and the cooperative level while inactive (window stored).
+    // Refused: a read-only property, the status, poll intervals of 0 and below (the
+    // last good one stays, for the next activation), and the cooperative level while
+    // inactive (window stored).
     joystick->Post(new SetCommand(11, 1));
     joystick->Post(new SetCommand(kPropertyStatus, 7));
+    joystick->SetPollInterval(45);
     joystick->SetPollInterval(0);
+    joystick->SetPollInterval(-5);
     joystick->SetCooperativeLevel(0x1234, kCooperativeFlagsForeground);
-    EXPECT_EQ(joystick->GetPollInterval(), 0);
+    EXPECT_EQ(joystick->GetPollInterval(), 45);
     const std::string setProperty = Error(JOYSTICK_E_FAILED_SET_PROPERTY);
     EXPECT_EQ(log->Matching("error"),
-              (std::vector<std::string>{setProperty, setProperty, setProperty,
+              (std::vector<std::string>{setProperty, setProperty, setProperty, setProperty,
                                         Error(JOYSTICK_E_FAILED_SET_COOPERATIVELEVEL)}));
 
     GetRequest showLoginDialog(kPropertyShowLoginDialog);
@@ -390,12 +438,18 @@ TEST_F(JoystickTest, StatusChangesAreReportedOnce) {
 
 TEST_F(JoystickTest, ButtonOnStatusZeroRaisesTheStatusFirst) {
     Create(Spec());
+    world->SetPlugged(kStick, false);  // the poll thread finds nothing to report
+    joystick->Activate();
+    ASSERT_TRUE(log->WaitFor(Triple("status", 0, 4, 0)));
+    joystick->SetStatus(-7);
+    ASSERT_TRUE(log->WaitFor(Triple("status", 4, 0, 0)));
     joystick->Post(new ButtonCommand(3, 1));
     ASSERT_TRUE(log->WaitFor(Triple("button", 3, 1, 0)));
     std::vector<std::string> seen = log->Matching("status");
     seen.push_back(log->Matching("button").at(0));
     EXPECT_EQ(seen,
-              (std::vector<std::string>{Triple("status", 0, 7, 0), Triple("button", 3, 1, 0)}));
+              (std::vector<std::string>{Triple("status", 0, 4, 0), Triple("status", 4, 0, 0),
+                                        Triple("status", 0, 7, 0), Triple("button", 3, 1, 0)}));
     // The status came first.
     const auto all = log->All();
     EXPECT_LT(std::find(all.begin(), all.end(), Triple("status", 0, 7, 0)),
@@ -454,6 +508,14 @@ TEST_F(JoystickSpeedTest, ThresholdHoldsSmallChangesAgainstTheLastSentSpeed) {
     ASSERT_TRUE(log->WaitFor(Triple("send", 45, 0, 0)));
     EXPECT_EQ(log->Count(Triple("send", 43, 0, 0)), 0);
     EXPECT_EQ(log->Count(Triple("move", 430, 0, 0)), 1);
+
+    // Releasing the stick stops the camera even from a speed below the threshold.
+    CompleteSend(45, 0, 0);
+    Move(30, 0, 0);
+    ASSERT_TRUE(log->WaitFor(Triple("send", 3, 0, 0)));
+    CompleteSend(3, 0, 0);
+    Move(0, 0, 0);
+    ASSERT_TRUE(log->WaitFor(Triple("send", 0, 0, 0)));
 }
 
 TEST_F(JoystickSpeedTest, SendErrorIsReportedAndRetried) {
@@ -490,6 +552,99 @@ TEST_F(JoystickTest, DestroyingAnActiveJoystickStopsTheCamera) {
     joystick.reset();
     EXPECT_EQ(log->Matching("deactivate sender"),
               std::vector<std::string>{"deactivate sender stop"});
+}
+
+// The destructor gives up on a poll pass stuck in the device after the stop
+// time-out, stops the camera, and still waits for that pass before it releases the
+// device. The pass is let go once the camera stop has gone out.
+TEST_F(JoystickTest, DestroyingWaitsForAStuckPollPassBeforeReleasingTheDevice) {
+    testing::LogCapture capture;
+    Create(Spec());
+    ActivateAndWaitForFirstRead();
+    gate->Arm();
+    ASSERT_TRUE(gate->WaitUntilInside());
+    std::thread releaser([this] {
+        log->WaitFor("deactivate sender stop");
+        gate->Release();
+    });
+    joystick.reset();
+    releaser.join();
+    EXPECT_EQ(capture.Count("Terminate WorkerThread"), 1);  // the pass was given up on
+    EXPECT_FALSE(gate->DestroyedWhileInside());
+}
+
+// Buttons, moves and send completions that were queued behind the deactivation
+// neither bring JOYSTICK_ACTIVE back nor reach the listeners or the stopped sender.
+TEST_F(JoystickTest, NothingQueuedBehindTheDeactivationActsOnTheJoystick) {
+    Create(Spec());
+    world->SetAxis(kStick, SimAxis::kX, 500);
+    joystick->SetPTZControlURL(SharedText("http://cam/ptz"));
+    ActivateAndWaitForFirstRead();
+    ASSERT_TRUE(log->WaitFor(Triple("send", 37, 0, 0)));  // left outstanding
+    joystick->DeActivate();
+    joystick->Post(new MoveCommand(0, 900, 0, 0));
+    joystick->Post(new ButtonCommand(3, 1));
+    joystick->Post(new MoveSentCommand(30, 0, 0));  // differs from the wanted 37
+    joystick->Post(new SendErrorCommand(SharedText("late")));
+    Drain();
+
+    EXPECT_EQ(joystick->GetStatus(), kJoystickConnected | kJoystickAcquired);
+    EXPECT_EQ(log->Matching("status").back(), Triple("status", 7, 3, 0));
+    EXPECT_EQ(log->Count(Triple("move", 900, 0, 0)), 0);
+    EXPECT_TRUE(log->Matching("button").empty());
+    EXPECT_EQ(log->Matching("send"), std::vector<std::string>{Triple("send", 37, 0, 0)});
+    EXPECT_EQ(log->Matching("error"),
+              std::vector<std::string>{Error(JOYSTICK_E_FAILED_SEND) + " late"});
+}
+
+// Deactivation stops the poll thread before the sender, so that nothing new is posted
+// while the sender stops. Seen with a pass stuck in the device: the poll thread has
+// been given up on by the time the sender is told.
+TEST_F(JoystickTest, DeactivationStopsThePollThreadBeforeTheSender) {
+    testing::LogCapture capture;
+    Create(Spec());
+    ActivateAndWaitForFirstRead();
+    gate->Arm();
+    ASSERT_TRUE(gate->WaitUntilInside());
+    int abandonedBeforeSender = -1;
+    std::thread releaser([&] {
+        log->WaitFor("deactivate sender nostop");
+        abandonedBeforeSender = capture.Count("Terminate WorkerThread");
+        gate->Release();
+    });
+    joystick->DeActivate();
+    ASSERT_TRUE(log->WaitFor(Triple("status", 7, 3, 0)));
+    releaser.join();
+    EXPECT_EQ(abandonedBeforeSender, 1);
+}
+
+// A setter's pause that times out (here at once: stop time-out 0, while the thread
+// waits out its interval) leaves the pause request pending; the setter must resume
+// all the same, or the thread pauses at its next check and polls no more.
+TEST_F(JoystickTest, PollingGoesOnAfterASetterWhosePauseTimedOut) {
+    std::string error;
+    ASSERT_TRUE(world->AddJoystick(Spec(), error)) << error;
+    std::unique_ptr<InputDevice> inner;
+    ASSERT_EQ(world->CreateInputSystem()->CreateDevice(kStick, inner), S_OK);
+    ObservedDevice device(std::move(inner), log);
+    ASSERT_EQ(device.SetDataFormat(InputDataFormat::kJoystickState), S_OK);
+    JoystickPollThread poll(&device);
+    ASSERT_EQ(poll.SetCountsAndInit(4, 12), S_OK);
+    poll.SetStopTimeout(0);
+    ASSERT_EQ(poll.Start(1, nullptr, nullptr, 0), S_OK);
+
+    const std::function<HRESULT()> setters[] = {
+        [&] { return poll.SetCooperativeLevel(0x1234, kCooperativeFlagsBackground); },
+        [&] { return poll.SetAxisFilter(0, 30, 0, 50); },
+        [&] { return poll.SetCooperativeLevel(0x5678, kCooperativeFlagsBackground); },
+    };
+    for (std::size_t i = 0; i < std::size(setters); ++i) {
+        SCOPED_TRACE("setter " + std::to_string(i));
+        WaitForReads(1);
+        setters[i]();
+        WaitForReads(3);
+    }
+    EXPECT_EQ(poll.GetAxisFilter(0).deadZone, 30);
 }
 
 TEST_F(JoystickTest, PollReportsButtonEdgesFilteredPositionsAndTwist) {

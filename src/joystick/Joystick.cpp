@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics/Log.h"
+#include "http/UrlForLog.h"
 #include "joystick/JoystickCommands.h"
 #include "joystick/SpeedComputation.h"
 #include "vjm/Enums.h"
@@ -30,18 +31,6 @@ HRESULT ErrorCodeFor(std::uint32_t commandId) {
         default:
             return JOYSTICK_E_INTERNAL;
     }
-}
-
-// The URL with any user info ("user:password@") replaced by "***", for the log.
-std::string UrlForLog(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    const std::size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t end = url.find_first_of("/?#", authority);
-    const std::size_t at =
-        url.substr(authority, end == std::string::npos ? end : end - authority).rfind('@');
-    if (at == std::string::npos)
-        return url;
-    return url.substr(0, authority) + "***" + url.substr(authority + at);
 }
 
 void CopyText(const std::string& text, char* buffer, std::size_t size) {
@@ -437,6 +426,12 @@ HRESULT Joystick::ExecuteDeactivate() {
     // The poll thread first, so that nothing new is posted while the sender stops.
     myPollThread.Stop();
     mySender->Deactivate(stop);
+    if (stop) {
+        // The camera was told to stop panning and tilting: a stick still held
+        // after the next activation must drive it again.
+        myLastSent.value[0] = 0;
+        myLastSent.value[1] = 0;
+    }
     SetStatus(-kJoystickActive);
     myActive = false;
     return S_OK;

@@ -518,6 +518,17 @@ TEST_F(JoystickSpeedTest, ThresholdHoldsSmallChangesAgainstTheLastSentSpeed) {
     ASSERT_TRUE(log->WaitFor(Triple("send", 0, 0, 0)));
 }
 
+TEST_F(JoystickSpeedTest, AHeldStickDrivesTheCameraAgainAfterReactivation) {
+    Move(500, 0, 0);
+    ASSERT_TRUE(log->WaitFor(Triple("send", 37, 0, 0)));
+    CompleteSend(37, 0, 0);
+    joystick->DeActivate();
+    ASSERT_TRUE(log->WaitFor("deactivate sender stop"));
+    joystick->Activate();  // runs before the move posted after it
+    Move(500, 0, 0);
+    ASSERT_TRUE(log->WaitFor(Triple("send", 37, 0, 0), 2));
+}
+
 TEST_F(JoystickSpeedTest, SendErrorIsReportedAndRetried) {
     Move(500, 0, 0);
     ASSERT_TRUE(log->WaitFor(Triple("send", 37, 0, 0)));

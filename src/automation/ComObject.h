@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "vjm/Unknown.h"
@@ -54,9 +55,16 @@ class ComObject final : private ModuleLockHolder, public T {
     std::uint32_t Release() override {
         const std::uint32_t left = myReferences.fetch_sub(1) - 1;
         if (left == 0) {
-            if constexpr (requires(T & object) { object.FinalRelease(); })
-                T::FinalRelease();
-            delete this;
+            if constexpr (requires(const T& object) { object.IsOnOwnThread(); }) {
+                // The last reference went inside a call on the object's own thread
+                // (a sink letting go in an event): that thread is still in the call,
+                // so another thread destroys the object once the call has returned.
+                if (T::IsOnOwnThread()) {
+                    std::thread([this] { Destroy(); }).detach();
+                    return 0;
+                }
+            }
+            Destroy();
         }
         return left;
     }
@@ -78,6 +86,12 @@ class ComObject final : private ModuleLockHolder, public T {
     }
 
   private:
+    void Destroy() {
+        if constexpr (requires(T & object) { object.FinalRelease(); })
+            T::FinalRelease();
+        delete this;
+    }
+
     ~ComObject() = default;
     std::atomic<std::uint32_t> myReferences{0};
 };

@@ -278,7 +278,15 @@ bool MainThread::SetStateIfCurrent(const Run& run, std::uint32_t state) {
     return true;
 }
 
+namespace {
+// The command thread whose loop runs on this thread, if any.
+thread_local const MainThread* tLoopOwner = nullptr;
+}  // namespace
+
+bool MainThread::IsOnOwnThread() const { return tLoopOwner == this; }
+
 std::uint32_t MainThread::RunLoop(const std::shared_ptr<Run>& run) {
+    tLoopOwner = this;
     try {
         if (!SetStateIfCurrent(*run, kStateRunning))
             return 0;

@@ -109,6 +109,10 @@ class MainThread : public ThreadStates {
     // The thread clock in milliseconds (low 32 bits equal the tick count).
     virtual std::int64_t GetTime() const { return myClock.Get(); }
 
+    // True on this object's own thread (or a thread of it that was abandoned), for
+    // example inside a callback made from ExecuteCommand. Any thread.
+    bool IsOnOwnThread() const;
+
     void SetIdleWait(std::uint32_t ms) { myIdleWait.store(ms); }
     std::uint32_t GetIdleWait() const { return myIdleWait.load(); }
     void SetStopTimeout(std::uint32_t ms) { myStopTimeout.store(ms); }

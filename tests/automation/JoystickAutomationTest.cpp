@@ -14,6 +14,7 @@
 #include "camera/CameraSimulator.h"
 #include "devicelibs/sim/SimInputWorld.h"
 #include "joystick/Joystick.h"
+#include "platform/Event.h"
 #include "platform/Guid.h"
 #include "vjm/VellJoystickModule.h"
 
@@ -462,6 +463,36 @@ TEST_F(JoystickAutomationTest, ClosingTheLastHolderOfAnUnpluggedJoystickDestroys
     ASSERT_NE(Impl(joystick.Get()).Device(), nullptr);
     EXPECT_EQ(joystick->Close(), S_OK);
     EXPECT_EQ(Impl(joystick.Get()).Device(), nullptr);
+}
+
+// Lets go of the joystick object from inside an event and says when it is released
+// itself, which the joystick object's teardown does.
+class LettingGoSink final : public EventRecorder {
+  public:
+    LettingGoSink(ComPtr<IVellJoystick> joystick, std::shared_ptr<Event> released)
+        : myJoystick(std::move(joystick)), myReleased(std::move(released)) {}
+    ~LettingGoSink() override { myReleased->Set(); }
+    HRESULT ButtonDown(std::int32_t id, std::int32_t button) override {
+        myJoystick.Reset();  // the last reference, on the object's own event thread
+        return EventRecorder::ButtonDown(id, button);
+    }
+
+  private:
+    ComPtr<IVellJoystick> myJoystick;
+    std::shared_ptr<Event> myReleased;
+};
+
+TEST_F(JoystickAutomationTest, ASinkMayDropTheLastReferenceInsideAnEvent) {
+    auto released = std::make_shared<Event>(Event::Mode::kManualReset);
+    {
+        ComPtr<IVellJoystick> joystick = FirstJoystick();
+        ComPtr<LettingGoSink> sink(new LettingGoSink(joystick, released));
+        std::uint32_t cookie = 0;
+        ASSERT_EQ(Advise(joystick.Get(), _IVellJoystickEvents::kIid, sink.Get(), &cookie), S_OK);
+        ActivateAndWaitUntilAcquired(joystick.Get(), *sink);
+    }  // now the sink holds the joystick object and the object holds the sink
+    world->SetButton(kInstance, 1, true);
+    ASSERT_TRUE(released->Wait(10000));
 }
 
 TEST_F(JoystickAutomationTest, ModuleUnloadsAndNoThreadIsLeftOnceEverythingIsReleased) {

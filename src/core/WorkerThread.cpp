@@ -74,12 +74,19 @@ HRESULT WorkerThread::StartThread(std::uint32_t intervalMs, MainThread* owner,
         myDoneCommand = doneCommand;
         myRun = run;
     }
+    // A periodic thread counts as running from here on, so that a pause or a setter
+    // that comes right after Start() finds it running rather than still starting.
+    const std::uint32_t previousState = myState.load();
+    if (!once)
+        myState.store(kStateRunning);
     auto thread = std::make_unique<Thread>();
     const HRESULT started =
         once ? thread->Start([this, run] { return RunOnce(run); }, myStackSize)
              : thread->Start([this, run] { return RunPeriodic(run); }, myStackSize);
-    if (Failed(started))
+    if (Failed(started)) {
+        myState.store(previousState);
         return E_FAIL;
+    }
     myThread = std::move(thread);
     return S_OK;
 }
@@ -175,8 +182,12 @@ void WorkerThread::PostDone(const Run& run) {
 }
 
 std::uint32_t WorkerThread::RunPeriodic(const std::shared_ptr<Run>& run) {
-    if (!SetStateIfCurrent(*run, kStateRunning))
-        return 0;
+    {
+        // The state is already running (set by Start), or stopping if a Stop came first.
+        std::lock_guard<std::mutex> lock(myRunLock);
+        if (run->abandoned)
+            return 0;
+    }
     UpdateTime();
     bool leaving = false;
     while (!leaving && myState.load() != kStateStopping) {

@@ -162,6 +162,20 @@ TEST(WorkerThreadTest, PauseHoldsTheWorkUntilResume) {
     EXPECT_EQ(worker.Start(1, nullptr, new CommandItem(1, 20), 0), S_FALSE);  // still running
 }
 
+// A setter that pauses, changes and resumes right after Start() must not find the
+// thread still starting (its resume would fail).
+TEST(WorkerThreadTest, PauseAndResumeRightAfterStartSucceed) {
+    GatedWorker worker;
+    worker.releaseFirstPass.Open();
+    ASSERT_EQ(worker.Start(1, nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(worker.GetState(), WorkerThread::kStateRunning);
+    EXPECT_EQ(worker.Pause(), S_OK);
+    EXPECT_EQ(worker.Resume(), S_OK);
+    const int before = worker.passes.load();
+    while (worker.passes.load() <= before) ASSERT_TRUE(worker.passDone.Wait(10000));
+    EXPECT_EQ(worker.Stop(), 0);
+}
+
 TEST(WorkerThreadTest, StartOnceRunsTheWorkOnce) {
     RecordingThread owner;
     ASSERT_EQ(owner.Start(), S_OK);

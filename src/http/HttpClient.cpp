@@ -220,6 +220,9 @@ HRESULT HttpClient::OpenURL(std::string_view url, std::uint32_t* status, std::st
 
     if (code == 401) {
         VJM_LOG_TRACE("OpenURL", "acc denied");
+        // Refused credentials must read as such where the error reaches a person.
+        if (errorText)
+            *errorText = "HTTP error code: 401";
         return E_ACCESSDENIED;
     }
     if (code >= 200 && code <= 299)

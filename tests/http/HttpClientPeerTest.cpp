@@ -81,10 +81,12 @@ TEST_F(ApacheTest, OwnAndPlatformAuthentication) {
         HttpClient client;
         Configure(client, c.own, c.enforce, c.password);
         std::uint32_t status = 0;
-        EXPECT_EQ(client.OpenURL(apache->Url(c.path), &status, nullptr, nullptr, false, nullptr),
+        std::string errorText;
+        EXPECT_EQ(client.OpenURL(apache->Url(c.path), &status, &errorText, nullptr, false, nullptr),
                   c.result);
         if (c.result == E_ACCESSDENIED) {
             EXPECT_EQ(status, 401u);
+            EXPECT_EQ(errorText, "HTTP error code: 401");
         }
     }
 }

@@ -75,6 +75,13 @@ TEST(ListCommand, UnknownJoystickAndNoDevicesAreNamed) {
     ToolResult none = RunTool({"monitor", "--duration", "100", "--simulate", empty.Path()});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("no devices found"), std::string::npos) << none.err;
+
+    // A scenario the simulation refuses is not mistaken for a machine without devices.
+    TempFile broken("broken.json", R"({"joysticks": [{"name": "X", "axes": ["x", "y"],)");
+    ToolResult refused = RunTool({"list", "--simulate", broken.Path()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("simulation scenario refused: " + broken.Path()), std::string::npos)
+        << refused.err;
 }
 
 TEST(MonitorCommand, JsonEventsForButtonsMovesAndUnplug) {

@@ -62,6 +62,7 @@ const UsageCase kUsageCases[] = {
       "--proxy-password", "x"},
      "--proxy-password is not accepted"},
     {{"drive", "--url", "http://c/p", "--password-env", "P"}, "a password needs --user"},
+    {{"drive", "--url", "http://c/p", "--user", "u"}, "--user needs a password"},
     {{"drive", "--url", "http://c/p", "--user", "u", "--password-env", "P", "--password-file", "f"},
      "exclude each other"},
     {{"drive", "--url", "http://c/p", "--url", "http://d/p"}, "--url is given more than once"},

@@ -105,13 +105,20 @@ void DriveOptions::Parse(const ParsedArgs& args, DriveOptions& options) {
     if (!options.user.empty()) {
         auto secret = ReadSecret(
             args, {"password-env", "password-file", "Password for " + options.user + ": "}, true);
-        if (secret)
-            options.password = std::move(*secret);
+        // Without a terminal to ask on, an empty password would only fail at the camera.
+        if (!secret)
+            throw UsageError(
+                "--user needs a password: give --password-env VAR or "
+                "--password-file FILE, or run on a terminal to be asked");
+        options.password = std::move(*secret);
     }
     if (!options.proxyUser.empty()) {
         auto secret = ReadSecret(args, {"proxy-password-env", "", "Proxy password: "}, true);
-        if (secret)
-            options.proxyPassword = std::move(*secret);
+        if (!secret)
+            throw UsageError(
+                "--proxy-user needs a password: give --proxy-password-env VAR, "
+                "or run on a terminal to be asked");
+        options.proxyPassword = std::move(*secret);
     }
 }
 

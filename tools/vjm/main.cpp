@@ -7,6 +7,8 @@
 
 #include "Command.h"
 #include "Console.h"
+#include "devicelibs/sim/SimScenario.h"
+#include "platform/TickClock.h"
 
 namespace vjm::tool {
 namespace {
@@ -78,6 +80,12 @@ int Run(int argc, char** argv) {
             if (file->empty())
                 throw UsageError("--simulate needs a file name");
             ::setenv("VJM_SIMULATION", file->c_str(), 1);
+        }
+        // A refused scenario would otherwise look like a machine without devices.
+        if (const char* scenario = std::getenv("VJM_SIMULATION"); scenario && *scenario) {
+            std::string error;
+            if (!LoadSimScenarioFile(scenario, TickClock::System(), error))
+                throw ToolError("simulation scenario refused: " + error);
         }
         return command->run(args);
     } catch (const UsageError& error) {

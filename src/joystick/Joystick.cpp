@@ -33,6 +33,13 @@ HRESULT ErrorCodeFor(std::uint32_t commandId) {
     }
 }
 
+// The pause before the retry after `failures` failed sends in a row (2 or more):
+// 100 ms, doubling up to 2 s.
+std::int64_t RetryPauseMs(std::uint32_t failures) {
+    const std::uint32_t doublings = std::min<std::uint32_t>(failures - 2, 5);
+    return std::min<std::int64_t>(std::int64_t{100} << doublings, 2000);
+}
+
 void CopyText(const std::string& text, char* buffer, std::size_t size) {
     const std::size_t length = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), length);
@@ -316,12 +323,19 @@ HRESULT Joystick::ExecuteCommand(CommandItem* command) {
         case kMoveSentCommandId: {
             const auto* sent = static_cast<MoveSentCommand*>(command);
             const MoveValues speeds{0, {sent->pan, sent->tilt, sent->zoom}};
+            myFailedSends = 0;
+            myRetryPending = false;
             ExecuteSent(&speeds);
             result = S_OK;
             break;
         }
         case kSendErrorCommandId:
-            ExecuteSent(nullptr);
+            if (++myFailedSends == 1 || !myActive) {
+                ExecuteSent(nullptr);  // the first failure is retried at once
+            } else {
+                myRetryDueMs = GetTime() + RetryPauseMs(myFailedSends);
+                myRetryPending = true;
+            }
             errorText = static_cast<SendErrorCommand*>(command)->text.Narrow();
             result = E_FAIL;  // always reported
             break;
@@ -426,6 +440,8 @@ HRESULT Joystick::ExecuteDeactivate() {
     // The poll thread first, so that nothing new is posted while the sender stops.
     myPollThread.Stop();
     mySender->Deactivate(stop);
+    myFailedSends = 0;
+    myRetryPending = false;
     if (stop) {
         // The camera was told to stop panning and tilting: a stick still held
         // after the next activation must drive it again.
@@ -504,6 +520,14 @@ void Joystick::ExecuteSent(const MoveValues* sent) {
 
 // Hands the wanted speeds to the sender if they differ from the last sent ones;
 // from then on one request is outstanding until its completion command arrives.
+HRESULT Joystick::OnTick(std::int64_t) {
+    if (myRetryPending && GetTime() >= myRetryDueMs) {
+        myRetryPending = false;
+        ExecuteSent(nullptr);
+    }
+    return S_OK;
+}
+
 void Joystick::HandOver() {
     // The sender is stopped while the joystick is inactive: a completion or a move
     // taken in after the deactivation must not leave speeds waiting in it, which

@@ -155,6 +155,8 @@ class Joystick : public MainThread {
   protected:
     HRESULT ExecuteCommand(CommandItem* command) override;
     HRESULT ExecuteRequest(Request* request) override;
+    // Sends the retry of a camera that kept failing once its pause is over.
+    HRESULT OnTick(std::int64_t elapsedMs) override;
 
   private:
     HRESULT ExecuteSet(const SetCommand& command);
@@ -197,6 +199,11 @@ class Joystick : public MainThread {
     MoveValues myWanted;
     MoveValues myLastSent;
     bool myReadyToSend = false;
+    // Failed sends in a row; from the second one on the retry waits a growing pause,
+    // so a camera that refuses at once is not hammered in a tight loop.
+    std::uint32_t myFailedSends = 0;
+    bool myRetryPending = false;
+    std::int64_t myRetryDueMs = 0;  // thread clock
     bool myActive = false;
     bool myDeviceReady = false;
     const std::int32_t myAxisRange;

@@ -232,6 +232,8 @@ class JoystickTest : public ::testing::Test {
         joystick = std::make_unique<Joystick>(
             std::make_unique<ObservedDevice>(std::move(device), log, gate), 1000,
             std::make_unique<FakeSender>(log));
+        if (threadClock)
+            joystick->SetTickClock(threadClock);
         ASSERT_EQ(joystick->InitDevice(), S_OK);
         ASSERT_EQ(joystick->Init(), S_OK);
         joystick->AddStatusListener(
@@ -270,6 +272,7 @@ class JoystickTest : public ::testing::Test {
     std::string Error(HRESULT code) { return "error " + std::to_string(code); }
 
     ManualTickClock clock;
+    const TickClock* threadClock = nullptr;  // the joystick's thread clock, if not real time
     std::shared_ptr<SimInputWorld> world = SimInputWorld::Create(clock);
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
     std::shared_ptr<PollGate> gate = std::make_shared<PollGate>();
@@ -527,6 +530,41 @@ TEST_F(JoystickSpeedTest, AHeldStickDrivesTheCameraAgainAfterReactivation) {
     joystick->Activate();  // runs before the move posted after it
     Move(500, 0, 0);
     ASSERT_TRUE(log->WaitFor(Triple("send", 37, 0, 0), 2));
+}
+
+// Retried at once after one failure; after more, only once a growing pause is over.
+TEST_F(JoystickTest, ACameraThatKeepsFailingIsRetriedAfterAPause) {
+    threadClock = &clock;
+    Create(Spec());
+    world->SetPlugged(kStick, false);
+    joystick->SetPTZControlURL(SharedText("http://cam/ptz"));
+    joystick->Activate();
+    joystick->Post(new MoveCommand(0, 500, 0, 0));
+    const std::string sent = Triple("send", 37, 0, 0);
+    ASSERT_TRUE(log->WaitFor(sent));
+    joystick->Post(new SendErrorCommand(SharedText("refused")));
+    ASSERT_TRUE(log->WaitFor(sent, 2));
+    joystick->Post(new SendErrorCommand(SharedText("refused")));
+    ASSERT_TRUE(log->WaitFor(Error(JOYSTICK_E_FAILED_SEND) + " refused", 2));
+    clock.Advance(99);
+    Drain();
+    EXPECT_EQ(log->Count(sent), 2);
+    clock.Advance(1);
+    ASSERT_TRUE(log->WaitFor(sent, 3));
+
+    // The pause grows with each failure and a success ends it.
+    joystick->Post(new SendErrorCommand(SharedText("refused")));
+    ASSERT_TRUE(log->WaitFor(Error(JOYSTICK_E_FAILED_SEND) + " refused", 3));
+    clock.Advance(100);
+    Drain();
+    EXPECT_EQ(log->Count(sent), 3);
+    clock.Advance(100);
+    ASSERT_TRUE(log->WaitFor(sent, 4));
+    CompleteSend(37, 0, 0);
+    joystick->Post(new MoveCommand(0, 1000, 0, 0));
+    ASSERT_TRUE(log->WaitFor(Triple("send", 100, 0, 0)));
+    joystick->Post(new SendErrorCommand(SharedText("refused")));
+    ASSERT_TRUE(log->WaitFor(Triple("send", 100, 0, 0), 2));  // at once again
 }
 
 TEST_F(JoystickSpeedTest, SendErrorIsReportedAndRetried) {

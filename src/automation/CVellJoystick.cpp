@@ -144,7 +144,8 @@ HRESULT CVellJoystick::ExecuteCommand(CommandItem* command) {
 }
 
 HRESULT CVellJoystick::Fire(DISPID dispId, std::initializer_list<Variant> args) {
-    return Connections().Fire(dispId, std::span<const Variant>(args.begin(), args.size()));
+    return Connections().Fire(dispId, std::span<const Variant>(args.begin(), args.size()),
+                              [this] { return !myClosed.load(); });
 }
 
 HRESULT CVellJoystick::Usable() const {

@@ -43,7 +43,8 @@ bool ConnectionList::IsConnected(std::uint32_t cookie) const {
                        [&](const Connection& c) { return c.cookie == cookie; });
 }
 
-HRESULT ConnectionList::Fire(DISPID dispId, std::span<const Variant> args) {
+HRESULT ConnectionList::Fire(DISPID dispId, std::span<const Variant> args,
+                             const std::function<bool()>& open) {
     std::vector<Connection> snapshot;
     {
         std::lock_guard<std::mutex> lock(myLock);
@@ -51,6 +52,8 @@ HRESULT ConnectionList::Fire(DISPID dispId, std::span<const Variant> args) {
     }
     HRESULT last = S_OK;
     for (const Connection& connection : snapshot) {
+        if (open && !open())
+            break;
         if (!IsConnected(connection.cookie))
             continue;
         // Each sink gets its own copy: a sink may change the arguments it is given.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <span>
@@ -37,7 +38,10 @@ class ConnectionList {
     bool IsEmpty() const;
 
     // S_OK with no sink, else the result of the last sink called.
-    HRESULT Fire(DISPID dispId, std::span<const Variant> args);
+    // `open` (if given) is asked before each sink: once it says no (the object was
+    // closed by an earlier sink), the rest of the sinks are skipped.
+    HRESULT Fire(DISPID dispId, std::span<const Variant> args,
+                 const std::function<bool()>& open = nullptr);
 
   private:
     struct Connection {

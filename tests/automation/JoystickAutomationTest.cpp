@@ -383,6 +383,34 @@ TEST_F(JoystickAutomationTest, TwoSinksInConnectionOrderPastAFailingFirst) {
                                                "first:ButtonUp(0,3)", "second:ButtonUp(0,3)"}));
 }
 
+// Closes the joystick object from inside its first event.
+class ClosingSink final : public EventRecorder {
+  public:
+    ClosingSink(IVellJoystick* joystick, std::vector<std::string>* order)
+        : EventRecorder("closing", order), myJoystick(joystick) {}
+    HRESULT ButtonDown(std::int32_t id, std::int32_t button) override {
+        const HRESULT recorded = EventRecorder::ButtonDown(id, button);
+        myJoystick->Close();
+        return recorded;
+    }
+
+  private:
+    IVellJoystick* myJoystick;
+};
+
+TEST_F(JoystickAutomationTest, ACloseInsideAnEventEndsThatEventToo) {
+    ComPtr<IVellJoystick> joystick = FirstJoystick();
+    std::vector<std::string> order;
+    ComPtr<ClosingSink> closing(new ClosingSink(joystick.Get(), &order));
+    std::uint32_t cookie = 0;
+    ASSERT_EQ(Advise(joystick.Get(), _IVellJoystickEvents::kIid, closing.Get(), &cookie), S_OK);
+    ComPtr<EventRecorder> later = Connect(joystick.Get(), "later", &order);
+    ASSERT_EQ(Impl(joystick.Get()).OnButton(3, 1), S_OK);
+    ASSERT_TRUE(closing->WaitFor("ButtonDown(0,3)"));
+    joystick.Reset();  // waits for the event thread, which leaves after the event
+    EXPECT_EQ(order, std::vector<std::string>{"closing:ButtonDown(0,3)"});
+}
+
 TEST_F(JoystickAutomationTest, ASlowSinkGetsTheNewestPositionAndEveryButton) {
     ComPtr<IVellJoystick> joystick = FirstJoystick();
     ComPtr<EventRecorder> sink = Connect(joystick.Get());

@@ -283,7 +283,9 @@ namespace {
 thread_local const MainThread* tLoopOwner = nullptr;
 }  // namespace
 
-bool MainThread::IsOnOwnThread() const { return tLoopOwner == this; }
+bool MainThread::IsOnOwnThread() const {
+    return tLoopOwner == this;
+}
 
 std::uint32_t MainThread::RunLoop(const std::shared_ptr<Run>& run) {
     tLoopOwner = this;

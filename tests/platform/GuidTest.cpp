@@ -14,10 +14,9 @@ TEST(GuidTest, TextRoundTripIsLowerCase) {
 }
 
 TEST(GuidTest, MalformedTextIsRefused) {
-    const char* const bad[] = {"", "6f1d2b61-d5a0-11cf-bfc7-44455354000",
-                               "6f1d2b61-d5a0-11cf-bfc7-44455354000g",
-                               "6f1d2b61d-5a0-11cf-bfc7-444553540000",
-                               "{6f1d2b61-d5a0-11cf-bfc7-444553540000}"};
+    const char* const bad[] = {
+        "", "6f1d2b61-d5a0-11cf-bfc7-44455354000", "6f1d2b61-d5a0-11cf-bfc7-44455354000g",
+        "6f1d2b61d-5a0-11cf-bfc7-444553540000", "{6f1d2b61-d5a0-11cf-bfc7-444553540000}"};
     for (const char* text : bad) EXPECT_FALSE(GuidFromString(text)) << text;
     EXPECT_TRUE(GuidFromString("{6f1d2b61-d5a0-11cf-bfc7-444553540000}", true));
 }

@@ -388,10 +388,11 @@ class ClosingSink final : public EventRecorder {
   public:
     ClosingSink(IVellJoystick* joystick, std::vector<std::string>* order)
         : EventRecorder("closing", order), myJoystick(joystick) {}
+    // Closes before it records, so that a test that saw the record may let go of the
+    // object (which the sink does not hold).
     HRESULT ButtonDown(std::int32_t id, std::int32_t button) override {
-        const HRESULT recorded = EventRecorder::ButtonDown(id, button);
         myJoystick->Close();
-        return recorded;
+        return EventRecorder::ButtonDown(id, button);
     }
 
   private:

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "devicelibs/sim/SimInputWorld.h"
 
@@ -22,7 +25,9 @@ std::vector<std::string> Names(InputSystem& system) {
 }
 
 TEST(CreateInputSystem, SimulationFileIsChosenRefusedFilesAreRetried) {
-    const std::string path = ::testing::TempDir() + "input_system_test.json";
+    // One file per process: the sanitizer builds may run this test at the same time.
+    const std::string path =
+        ::testing::TempDir() + "input_system_test_" + std::to_string(getpid()) + ".json";
     { std::ofstream(path) << R"({"joysticks": [{"name": "Sim Stick", "axes": ["x", "y", "w"]}]})"; }
     ASSERT_EQ(setenv("VJM_SIMULATION", path.c_str(), 1), 0);
     std::unique_ptr<InputSystem> system;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -109,7 +111,8 @@ TEST(SimScenario, ReadsFilesAndNamesAMissingOne) {
               nullptr);
     EXPECT_EQ(error, "/nonexistent/scenario.json: cannot be opened");
 
-    const std::string path = ::testing::TempDir() + "sim_scenario_test.json";
+    const std::string path =
+        ::testing::TempDir() + "sim_scenario_test_" + std::to_string(getpid()) + ".json";
     { std::ofstream(path) << kScenario; }
     EXPECT_NE(LoadSimScenarioFile(path, TickClock::System(), error), nullptr) << error;
     std::remove(path.c_str());

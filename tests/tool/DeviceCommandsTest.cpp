@@ -134,6 +134,16 @@ TEST(MonitorCommand, JsonEventsForButtonsMovesAndUnplug) {
         << monitor.Stdout();
 }
 
+TEST(DriveCommand, ACameraThatCannotBeReachedFailsTheRun) {
+    TempFile scenario("scenario.json", kDriveScenario);
+    // Port 9 on loopback: nothing listens there, the connection is refused.
+    ToolResult run = RunTool({"drive", "--url", "http://127.0.0.1:9/ptz", "--duration", "600",
+                              "--simulate", scenario.Path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("could not be sent to the camera"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Cannot connect to the server (12029)"), std::string::npos) << run.out;
+}
+
 TEST(DriveCommand, SendsTheScenarioToADigestCameraAndStopsIt) {
     ToolProcess camera(
         {"camera-sim", "--listen", "127.0.0.1:0", "--auth", "digest", "--user", "operator",

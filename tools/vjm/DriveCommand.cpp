@@ -32,10 +32,16 @@ int Run(const ParsedArgs& args) {
     ComPtr<IVellJoystick> joystick = SelectJoystick(*handlers.joysticks, options.joystick);
 
     std::atomic<bool> activationFailed = false;
+    // Commands the camera never took make the run fail, so that a script can tell.
+    std::atomic<int> failedSends = 0;
     Driving driving(joystick, options, session, [&](const DeviceEvent& event) {
-        if (event.name == "Error" && event.Int("errorCode") == JOYSTICK_E_FAILED_ACTIVATE) {
+        if (event.name != "Error")
+            return;
+        if (event.Int("errorCode") == JOYSTICK_E_FAILED_ACTIVATE) {
             activationFailed = true;
             session.Stop();
+        } else if (event.Int("errorCode") == JOYSTICK_E_FAILED_SEND) {
+            ++failedSends;
         }
     });
     if (!options.json)
@@ -46,6 +52,10 @@ int Run(const ParsedArgs& args) {
     driving.Stop();
     if (activationFailed)
         throw ToolError("the joystick could not be activated");
+    if (failedSends > 0) {
+        throw ToolError(std::to_string(failedSends.load()) +
+                        " command(s) could not be sent to the camera (see the Error events)");
+    }
     return 0;
 }
 

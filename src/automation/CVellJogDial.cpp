@@ -5,11 +5,6 @@
 
 namespace vjm::automation {
 
-HRESULT CVellJogDial::Close() {
-    myClosed.store(true);
-    return S_OK;
-}
-
 HRESULT CreateVellJogDial(const IID& iid, void** object) {
     return ComObject<CVellJogDial>::Create(iid, object);
 }

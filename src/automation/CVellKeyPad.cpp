@@ -5,11 +5,6 @@
 
 namespace vjm::automation {
 
-HRESULT CVellKeyPad::Close() {
-    myClosed.store(true);
-    return S_OK;
-}
-
 HRESULT CreateVellKeyPad(const IID& iid, void** object) {
     return ComObject<CVellKeyPad>::Create(iid, object);
 }

@@ -2,22 +2,17 @@
 // _IVellKeyPadEvents).
 //
 // Keypad device objects are not part of this build, so a CVellKeyPad is never
-// attached to a keypad: created directly by a client it answers E_FAIL from every
-// member except Close (nothing to work on), and E_ACCESSDENIED after Close. Sinks
-// may connect; no event is ever fired. Members may be called from any thread.
+// attached (see UnattachedObject for what its members answer).
 #pragma once
 
-#include <atomic>
-
-#include "automation/AutomationObject.h"
+#include "automation/UnattachedObject.h"
 
 namespace vjm::automation {
 
-class CVellKeyPad : public AutomationObject<IVellKeyPad, _IVellKeyPadEvents> {
+class CVellKeyPad : public UnattachedObject<IVellKeyPad, _IVellKeyPadEvents> {
   public:
     HRESULT Activate() override { return NoDevice(); }
     HRESULT DeActivate() override { return NoDevice(); }
-    HRESULT Close() override;
     HRESULT SetBackLight(std::int32_t, VARIANT_BOOL) override { return NoDevice(); }
     HRESULT get_Id(std::int32_t* value) override { return NoDevice(value); }
     HRESULT put_Id(std::int32_t) override { return NoDevice(); }
@@ -35,18 +30,7 @@ class CVellKeyPad : public AutomationObject<IVellKeyPad, _IVellKeyPadEvents> {
     HRESULT get_NbrDisplayChars(std::int32_t* value) override { return NoDevice(value); }
 
   protected:
-    using AutomationObject::FindInterface;
-
-  private:
-    HRESULT NoDevice() const { return myClosed.load() ? E_ACCESSDENIED : E_FAIL; }
-    template <class T>
-    HRESULT NoDevice(T* value) const {
-        if (!myClosed.load() && !value)
-            return E_POINTER;
-        return NoDevice();
-    }
-
-    std::atomic<bool> myClosed{false};
+    using UnattachedObject::FindInterface;
 };
 
 }  // namespace vjm::automation

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "camera/CameraSimulator.h"
+#include "vjm/Uuid.h"  // the hexadecimal digit reader
 
 namespace vjm {
 
@@ -15,16 +16,6 @@ namespace camera {
 namespace {
 
 constexpr int kMaxSpeed = 100;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::string> PercentDecode(std::string_view text) {
     std::string out;
@@ -35,8 +26,8 @@ std::optional<std::string> PercentDecode(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = detail::UuidHexDigit(text[i + 1]);
+        const int low = detail::UuidHexDigit(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(char(high * 16 + low));

@@ -12,20 +12,6 @@ std::string GuidToString(const Guid& g) {
     return text;
 }
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::optional<Guid> GuidFromString(std::string_view text, bool allowBraces) {
     if (allowBraces && text.size() == 38 && text.front() == '{' && text.back() == '}') {
         text = text.substr(1, 36);
@@ -41,8 +27,8 @@ std::optional<Guid> GuidFromString(std::string_view text, bool allowBraces) {
             ++i;
             continue;
         }
-        const int high = HexValue(text[i]);
-        const int low = HexValue(text[i + 1]);
+        const int high = detail::UuidHexDigit(text[i]);
+        const int low = detail::UuidHexDigit(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[byteIndex++] = static_cast<std::uint8_t>(high << 4 | low);

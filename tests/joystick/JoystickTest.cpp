@@ -544,22 +544,18 @@ TEST_F(JoystickTest, ACameraThatKeepsFailingIsRetriedAfterAPause) {
     ASSERT_TRUE(log->WaitFor(sent));
     joystick->Post(new SendErrorCommand(SharedText("refused")));
     ASSERT_TRUE(log->WaitFor(sent, 2));
-    joystick->Post(new SendErrorCommand(SharedText("refused")));
-    ASSERT_TRUE(log->WaitFor(Error(JOYSTICK_E_FAILED_SEND) + " refused", 2));
-    clock.Advance(99);
-    Drain();
-    EXPECT_EQ(log->Count(sent), 2);
-    clock.Advance(1);
-    ASSERT_TRUE(log->WaitFor(sent, 3));
-
-    // The pause grows with each failure and a success ends it.
-    joystick->Post(new SendErrorCommand(SharedText("refused")));
-    ASSERT_TRUE(log->WaitFor(Error(JOYSTICK_E_FAILED_SEND) + " refused", 3));
-    clock.Advance(100);
-    Drain();
-    EXPECT_EQ(log->Count(sent), 3);
-    clock.Advance(100);
-    ASSERT_TRUE(log->WaitFor(sent, 4));
+    // The n-th failure in a row is retried only once `pauseMs` have passed.
+    auto retriedAfter = [&](int failure, std::uint32_t pauseMs) {
+        joystick->Post(new SendErrorCommand(SharedText("refused")));
+        ASSERT_TRUE(log->WaitFor(Error(JOYSTICK_E_FAILED_SEND) + " refused", failure));
+        clock.Advance(pauseMs - 1);
+        Drain();
+        EXPECT_EQ(log->Count(sent), failure);
+        clock.Advance(1);
+        ASSERT_TRUE(log->WaitFor(sent, failure + 1));
+    };
+    retriedAfter(2, 100);
+    retriedAfter(3, 200);  // the pause grows with each failure; a success ends it
     CompleteSend(37, 0, 0);
     joystick->Post(new MoveCommand(0, 1000, 0, 0));
     ASSERT_TRUE(log->WaitFor(Triple("send", 100, 0, 0)));
